@@ -1,0 +1,59 @@
+#pragma once
+// Reader and writer over a JSON value: how values cross the bridge to the JavaScript runtime.
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/react/JSValue.h"
+
+namespace platform::react {
+
+class JsonJSValueReader final : public IJSValueReader {
+ public:
+  explicit JsonJSValueReader(nlohmann::json value);
+
+  JSValueType ValueType() override;
+  bool GetNextObjectProperty(std::string& propertyName) override;
+  bool GetNextArrayItem() override;
+  std::string GetString() override;
+  bool GetBoolean() override;
+  std::int64_t GetInt64() override;
+  double GetDouble() override;
+
+ private:
+  struct Frame;
+  const nlohmann::json& Current() const;
+
+  nlohmann::json root_;
+  std::vector<Frame> stack_;
+};
+
+// Builds one JSON value. Writes are checked: a property name outside an object, an end that
+// matches no begin or a second top-level value fail with std::logic_error.
+class JsonJSValueWriter final : public IJSValueWriter {
+ public:
+  void WriteNull() override;
+  void WriteBoolean(bool value) override;
+  void WriteInt64(std::int64_t value) override;
+  void WriteDouble(double value) override;
+  void WriteString(const std::string& value) override;
+  void WriteObjectBegin() override;
+  void WritePropertyName(const std::string& name) override;
+  void WriteObjectEnd() override;
+  void WriteArrayBegin() override;
+  void WriteArrayEnd() override;
+
+  // The value written so far (null when nothing was written). Object members keep their
+  // written order.
+  const nlohmann::ordered_json& Value() const { return root_; }
+
+ private:
+  nlohmann::ordered_json root_;
+  std::vector<nlohmann::ordered_json*> open_;
+  std::string pendingName_;
+  bool hasPendingName_ = false;
+  bool done_ = false;
+  void Put(nlohmann::ordered_json value, bool opens);
+};
+
+}  // namespace platform::react
