@@ -59,8 +59,7 @@ std::string RemoveAll(const std::string& text, const std::string& part) {
 
 }  // namespace
 
-SerialAgnet::SerialAgnet(const std::string& port, std::int32_t baud, const std::string& type) {
-  static_cast<void>(type);
+SerialAgnet::SerialAgnet(const std::string& port, std::int32_t baud, const std::string& /*type*/) {
   PortName(port);
   IsConnection(false);
   auto created = std::make_shared<SerialPort>();
@@ -206,10 +205,9 @@ void SerialAgnet::CheckOpenPort() {
   if (!std::filesystem::exists(device, error) && !error) DisConnection();
 }
 
-void SerialAgnet::Serial_DataReceived(platform::serial::SerialPort& sender,
-                                      const platform::serial::SerialDataReceivedEventArgs& e) {
-  static_cast<void>(sender);
-  static_cast<void>(e);
+// Reads neither argument: the line comes from the agent's current port.
+void SerialAgnet::Serial_DataReceived(platform::serial::SerialPort& /*sender*/,
+                                      const platform::serial::SerialDataReceivedEventArgs& /*e*/) {
   try {
     DataTransfer(Serial()->ReadLine());
   } catch (...) {

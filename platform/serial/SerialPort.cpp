@@ -246,7 +246,11 @@ void SerialPort::Open() {
   }
   // TIOCEXCL keeps other programs out; the lock also keeps out a second opener running as
   // root, whom TIOCEXCL lets through.
-  if (::ioctl(fd.get(), TIOCEXCL) != 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+  if (::ioctl(fd.get(), TIOCEXCL) != 0) {
+    throw IOException("The port " + Describe(name, path) +
+                      " is not a terminal: " + std::strerror(errno) + ".");
+  }
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     throw IOException("The port " + Describe(name, path) + " is in use.");
   }
   ConfigureTerminal(fd.get(), line);

@@ -141,6 +141,9 @@ TEST_F(SerialPortTest, OpenFailsForAMissingBusyOrUnsupportedPortAndLeavesItClose
   missing.PortName("/dev/no-such-serial-port");
   EXPECT_THROW(missing.Open(), system::IOException);
   EXPECT_FALSE(missing.IsOpen());
+  missing.PortName("/dev/null");  // not a terminal
+  EXPECT_THROW(missing.Open(), system::IOException);
+  EXPECT_FALSE(missing.IsOpen());
 
   port.BaudRate(12345);
   EXPECT_THROW(port.Open(), system::ArgumentOutOfRangeException);
@@ -219,8 +222,9 @@ TEST_F(SerialPortTest, RaisesDataReceivedOnAThreadOfItsOwn) {
 TEST_F(SerialPortTest, AHandlerThatClosesThePortEndsTheNotificationsUntilItReopens) {
   Arrivals arrivals;
   const auto token = port.AddDataReceived([&](SerialPort& sender, const auto&) {
-    arrivals.Add(sender.ReadLine());
+    std::string line = sender.ReadLine();
     sender.Close();
+    arrivals.Add(std::move(line));
   });
   port.Open();
   pty.Send("one\n");
