@@ -7,7 +7,7 @@
 namespace platform::system {
 
 namespace {
-using u128 = unsigned __int128;
+using u128 = Uint128;
 constexpr u128 kMaxMantissa = (static_cast<u128>(1) << 96) - 1;
 
 // Strips trailing decimal zeros so that equal values compare equal whatever their scale.

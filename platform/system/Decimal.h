@@ -10,6 +10,9 @@
 
 namespace platform::system {
 
+// GCC and clang both have a 128-bit integer; __extension__ keeps -Wpedantic quiet about it.
+__extension__ typedef unsigned __int128 Uint128;
+
 class Decimal {
  public:
   static constexpr int kMaxScale = 28;
@@ -17,7 +20,7 @@ class Decimal {
   Decimal() = default;
   // Fails with OverflowException when the mantissa needs more than 96 bits or the scale is
   // above 28.
-  Decimal(unsigned __int128 mantissa, int scale, bool negative);
+  Decimal(Uint128 mantissa, int scale, bool negative);
   static Decimal FromInt64(std::int64_t value);
   // The four 32-bit words of the original platform's binary form: low, mid, high, flags
   // (scale in bits 16-23, sign in bit 31). Fails with OverflowException on an invalid flags word.
@@ -31,7 +34,7 @@ class Decimal {
   // As TryParse, failing with FormatException or OverflowException.
   static Decimal Parse(std::string_view text);
 
-  unsigned __int128 Mantissa() const noexcept { return mantissa_; }
+  Uint128 Mantissa() const noexcept { return mantissa_; }
   int Scale() const noexcept { return scale_; }
   bool IsNegative() const noexcept { return negative_; }
   bool IsZero() const noexcept { return mantissa_ == 0; }
@@ -46,7 +49,7 @@ class Decimal {
   friend bool operator==(const Decimal& a, const Decimal& b) noexcept;
 
  private:
-  unsigned __int128 mantissa_ = 0;
+  Uint128 mantissa_ = 0;
   std::uint8_t scale_ = 0;
   bool negative_ = false;
 };
