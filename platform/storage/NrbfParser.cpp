@@ -23,6 +23,12 @@ constexpr std::int32_t kMaxRank = 32;
   throw SerializationException(message);
 }
 
+[[noreturn]] void FailUntypedClass() {
+  Fail(
+      "The stream holds a class record without member types, which the reader does not "
+      "accept.");
+}
+
 [[noreturn]] void FailRecordType(std::uint8_t type) {
   Fail("Binary stream '" + std::to_string(type) +
        "' does not contain a valid BinaryHeader. Possible causes are invalid stream or object "
@@ -83,6 +89,9 @@ NrbfDocument NrbfParser::Parse() {
       case RecordType::ArraySingleString:
         ReadRecord(static_cast<RecordType>(type), 0);
         break;
+      case RecordType::SystemClassWithMembers:
+      case RecordType::ClassWithMembers:
+        FailUntypedClass();
       default:
         FailRecordType(type);
     }
