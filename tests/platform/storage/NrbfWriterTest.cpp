@@ -39,19 +39,19 @@ std::string Write(const RootObject& graph) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-struct Piece {
+struct ExpectedRecord {
   const char* record;
   std::string bytes;
 };
 
 // Compares the stream with the expected records one after the other, naming the first record
 // that differs.
-void ExpectRecords(const std::string& stream, const std::vector<Piece>& records) {
+void ExpectRecords(const std::string& stream, const std::vector<ExpectedRecord>& records) {
   std::size_t offset = 0;
-  for (const Piece& piece : records) {
-    ASSERT_EQ(stream.substr(offset, piece.bytes.size()), piece.bytes)
-        << "record " << piece.record << " at offset " << offset;
-    offset += piece.bytes.size();
+  for (const ExpectedRecord& expected : records) {
+    ASSERT_EQ(stream.substr(offset, expected.bytes.size()), expected.bytes)
+        << "record " << expected.record << " at offset " << offset;
+    offset += expected.bytes.size();
   }
   EXPECT_EQ(offset, stream.size()) << "bytes after the expected records";
 }
