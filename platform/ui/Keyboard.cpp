@@ -23,12 +23,6 @@ std::string chosenSource = "none";
 
 namespace keyboard {
 
-std::string CheckSource(std::string_view source) {
-  if (source == "terminal" || source == "none") return {};
-  if (source.starts_with(kEvdevPrefix) && source.size() > kEvdevPrefix.size()) return {};
-  return "must be \"terminal\", \"none\" or \"evdev:\" followed by a device path";
-}
-
 void SetSource(std::string source) {
   std::lock_guard lock(sourceMutex);
   chosenSource = std::move(source);
@@ -55,6 +49,10 @@ std::unique_ptr<KeySource> KeySource::Open(asio::io_context& io, KeyHandler hand
     if (source.starts_with(kEvdevPrefix)) {
       return std::make_unique<EvdevKeySource>(io, source.substr(kEvdevPrefix.size()),
                                               std::move(handler));
+    }
+    if (source != "none") {
+      std::fprintf(stderr, "%s: keys.source: unknown source \"%s\"; running without keys\n",
+                   program_invocation_short_name, source.c_str());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: keys.source: %s; running without keys\n",
