@@ -34,11 +34,13 @@ void HttpRequestHeaders::Add(const std::string& name, const std::optional<std::s
   if (!IsToken(name)) throw system::FormatException("The header name format is invalid.");
   const std::string text = value.value_or(std::string());
   if (text.find_first_of("\r\n") != std::string::npos) {
-    throw system::FormatException("New-line characters are not allowed in header values.");
+    throw system::FormatException("The value of header \"" + name +
+                                  "\" holds a line break, which header values cannot carry.");
   }
   // The transport takes header lines as C strings: a NUL would cut the value short.
   if (text.find('\0') != std::string::npos) {
-    throw system::FormatException("NUL characters are not allowed in header values.");
+    throw system::FormatException("The value of header \"" + name +
+                                  "\" holds a NUL character, which header values cannot carry.");
   }
   entries_.emplace_back(name, text);
 }

@@ -14,8 +14,8 @@ class HttpRequestHeaders {
 
   // The validating add: appends one value to the header `name`. An empty name raises an
   // ArgumentException; a name that is not an HTTP token, or a value holding a carriage return,
-  // a line feed or a NUL, raises a FormatException whose message leaves the value out (it may
-  // be a secret). An absent value adds the empty value.
+  // a line feed or a NUL, raises a FormatException whose message names the header but leaves
+  // the value out (it may be a secret). An absent value adds the empty value.
   void Add(const std::string& name, const std::optional<std::string>& value);
 
   // Names compare without regard to case.

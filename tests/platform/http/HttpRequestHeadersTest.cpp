@@ -27,13 +27,15 @@ TEST(HttpRequestHeadersTest, AddsValuesInOrderAndFindsNamesWhateverTheirCase) {
 
 TEST(HttpRequestHeadersTest, RefusesValuesThatWouldBreakTheHeaderWithoutShowingThem) {
   for (const std::string& value : std::vector<std::string>{
-           "secret\r\nX-Evil: 1", "secret\n", "\rsecret", std::string("sec\0ret", 7)}) {
+           "hunter2\r\nX-Evil: 1", "hunter2\n", "\rhunter2", std::string("hun\0ter2", 8)}) {
     HttpRequestHeaders headers;
     try {
       headers.Add("X-OCR-SECRET", value);
       ADD_FAILURE() << "accepted a value of " << value.size() << " bytes";
     } catch (const system::FormatException& failure) {
-      EXPECT_EQ(std::string(failure.what()).find("secret"), std::string::npos) << failure.what();
+      const std::string message = failure.what();
+      EXPECT_NE(message.find("\"X-OCR-SECRET\""), std::string::npos) << message;
+      EXPECT_EQ(message.find("ter2"), std::string::npos) << message;
       EXPECT_EQ(failure.HResult(), system::hresult::kFormat);
     }
     EXPECT_FALSE(headers.Contains("X-OCR-SECRET"));
