@@ -4,6 +4,7 @@
 #include "platform/config/Settings.h"
 #include "platform/system/Errors.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CoreWindow.h"
 
 namespace MelvatroKiosk {
 

@@ -11,7 +11,6 @@
 
 #include "platform/http/HttpClient.h"
 #include "platform/react/IReactContext.h"
-#include "platform/ui/CoreWindow.h"
 
 namespace MelvatroKiosk {
 
