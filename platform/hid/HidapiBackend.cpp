@@ -1,6 +1,7 @@
 // The only file that sees hidapi.
 #include "platform/hid/HidapiBackend.h"
 
+#include <errno.h>
 #include <hidapi/hidapi.h>
 
 #include <algorithm>
@@ -36,6 +37,13 @@ std::string Narrow(const wchar_t* text) {
     }
   }
   return out;
+}
+
+// hidapi words an open failure as "Failed to open a device with path '<path>': <reason>";
+// the path is named already, so only the reason is kept.
+std::string OpenFailureReason(const std::string& path, const std::string& text) {
+  const std::string prefix = "Failed to open a device with path '" + path + "': ";
+  return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
 }
 
 class HidapiConnection final : public HidConnection {
@@ -97,7 +105,8 @@ std::unique_ptr<HidConnection> HidapiBackend::Open(const std::string& deviceId,
   if (device == nullptr) {
     // The system refused (gone, no permission, busy): no device, as the platform reports it,
     // but the user should be able to tell why.
-    std::cerr << "hid: " << deviceId << " not opened: " << Narrow(hid_error(nullptr)) << '\n';
+    std::cerr << program_invocation_short_name << ": cannot open HID device " << deviceId << ": "
+              << OpenFailureReason(deviceId, Narrow(hid_error(nullptr))) << std::endl;
     return nullptr;
   }
   return std::make_unique<HidapiConnection>(device);

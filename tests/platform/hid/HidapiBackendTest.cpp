@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "platform/hid/HidapiBackend.h"
 
 // This machine has no relay board: these cases check what the backend does with the bus as it
@@ -21,9 +23,8 @@ TEST(HidapiBackendTest, AnOpenTheSystemRefusesYieldsNoDeviceAndSaysWhy) {
   const auto connection = backend.Open("/dev/hidraw-missing", FileAccessMode::ReadWrite);
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(connection, nullptr);
-  EXPECT_EQ(said.rfind("hid: /dev/hidraw-missing not opened: ", 0), 0u) << said;
-  EXPECT_NE(said.find("No such file or directory"), std::string::npos) << said;
-  EXPECT_EQ(said.back(), '\n');
+  EXPECT_EQ(said, std::string(program_invocation_short_name) +
+                      ": cannot open HID device /dev/hidraw-missing: No such file or directory\n");
 }
 
 }  // namespace
