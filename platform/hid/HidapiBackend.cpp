@@ -1,11 +1,10 @@
 // The only file that sees hidapi.
 #include "platform/hid/HidapiBackend.h"
 
-#include <errno.h>
+#include <errno.h>  // program_invocation_short_name
 #include <hidapi/hidapi.h>
 
 #include <algorithm>
-#include <cwchar>
 #include <iostream>
 
 #include "platform/system/Errors.h"
