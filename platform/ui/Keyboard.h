@@ -10,17 +10,14 @@
 // - "none": no keys but the ones injected.
 
 #include <string>
-#include <string_view>
 
 #include "platform/ui/VirtualKey.h"
 
 namespace platform::ui::keyboard {
 
-// Checks a source text. Empty when valid, else what is wrong with it.
-std::string CheckSource(std::string_view source);
-
 // Chooses the source the next Application::Start opens ("none" until set). A source that
-// cannot be opened is reported as one line on stderr and the program runs without it.
+// cannot be opened, or an unknown one, is reported as one line on stderr and the program runs
+// without it.
 void SetSource(std::string source);
 
 // A key-down from outside (tests, other facilities), queued on the UI loop as a source's key

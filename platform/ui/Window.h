@@ -1,6 +1,9 @@
 #pragma once
 // The application's window: the main view's one window and what it shows.
 
+#include <memory>
+#include <vector>
+
 #include "platform/ui/CoreWindow.h"
 #include "platform/ui/UIElement.h"
 
@@ -35,11 +38,14 @@ class Window {
 
  private:
   void RaiseLoaded();
+  // The window's content and, inward, each frame's page and each page's content.
+  std::vector<UIElementPtr> LiveContent() const;
 
   ui::CoreWindow& coreWindow_;
   UIElementPtr content_;
   bool activated_ = false;
   bool loadedPending_ = false;
+  std::vector<std::weak_ptr<UIElement>> loaded_;
 };
 
 }  // namespace platform::ui
