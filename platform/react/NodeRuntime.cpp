@@ -29,7 +29,9 @@ constexpr std::size_t kMaxLine = 256 * 1024 * 1024;
 constexpr int kFromHostDescriptor = 3;
 constexpr int kToHostDescriptor = 4;
 
-std::string SystemError(int error) { return std::strerror(error); }
+std::string SystemError(int error) {
+  return std::strerror(error);
+}
 
 // Moves a descriptor above the ones the child gets (0-4), so that dup2 onto 3 and 4 never
 // meets a descriptor of our own.
@@ -37,7 +39,8 @@ int Lifted(int fd) {
   const int lifted = fcntl(fd, F_DUPFD_CLOEXEC, 10);
   const int error = errno;
   close(fd);
-  if (lifted < 0) throw platform::system::IOException("cannot set up the pipes: " + SystemError(error));
+  if (lifted < 0)
+    throw platform::system::IOException("cannot set up the pipes: " + SystemError(error));
   return lifted;
 }
 
@@ -80,7 +83,9 @@ struct NodeRuntime::Child {
 
 NodeRuntime::NodeRuntime() : child_(std::make_shared<Child>()), received_(kMaxLine) {}
 
-NodeRuntime::~NodeRuntime() { Stop(); }
+NodeRuntime::~NodeRuntime() {
+  Stop();
+}
 
 void NodeRuntime::Start(asio::io_context& jsThread, Sink& sink, const StartInfo& info) {
   sink_ = &sink;
@@ -129,10 +134,9 @@ int NodeRuntime::Spawn(const StartInfo& info) {
 
   pid_t pid = 0;
   const bool searchPath = info.runtimePath.find('/') == std::string::npos;
-  const int result = searchPath ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(),
-                                               environ)
-                                : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(),
-                                              environ);
+  const int result = searchPath
+                         ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
+                         : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(toChildRead);
@@ -144,25 +148,27 @@ int NodeRuntime::Spawn(const StartInfo& info) {
       throw platform::system::IOException("the JavaScript runtime \"" + info.runtimePath +
                                           "\" was not found");
     }
-    throw platform::system::IOException("cannot run the JavaScript runtime \"" +
-                                        info.runtimePath + "\": " + SystemError(result));
+    throw platform::system::IOException("cannot run the JavaScript runtime \"" + info.runtimePath +
+                                        "\": " + SystemError(result));
   }
   child_->pid = pid;
   toChild_ = toChildWrite;
   // Dropped with the child, wherever the process ends.
-  platform::ui::Application::AtExit([child = child_] { child->End(); });
+  exitHook_ = platform::ui::Application::AtExit([child = child_] { child->End(); });
   return fromChildRead;
 }
 
 void NodeRuntime::ReadNext() {
-  asio::async_read_until(*fromChild_, received_, '\n', [this](std::error_code error, std::size_t size) {
-    if (error) return Ended(error == asio::error::not_found);
-    const auto data = received_.data();
-    std::string line(asio::buffers_begin(data), asio::buffers_begin(data) + static_cast<std::ptrdiff_t>(size - 1));
-    received_.consume(size);
-    sink_->OnLine(line);
-    ReadNext();
-  });
+  asio::async_read_until(
+      *fromChild_, received_, '\n', [this](std::error_code error, std::size_t size) {
+        if (error) return Ended(error == asio::error::not_found);
+        const auto data = received_.data();
+        std::string line(asio::buffers_begin(data),
+                         asio::buffers_begin(data) + static_cast<std::ptrdiff_t>(size - 1));
+        received_.consume(size);
+        sink_->OnLine(line);
+        ReadNext();
+      });
 }
 
 void NodeRuntime::Ended(bool overlong) {
@@ -252,6 +258,8 @@ void NodeRuntime::Stop() {
   toChild_ = -1;
   child_->End();
   fromChild_.reset();
+  if (exitHook_) platform::ui::Application::RemoveAtExit(exitHook_);
+  exitHook_ = 0;
 }
 
 }  // namespace platform::react

@@ -12,6 +12,7 @@
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/streambuf.hpp>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,7 @@ class NodeRuntime final : public JSRuntime {
   std::deque<std::string> queue_;
   bool stopping_ = false;
   std::thread writer_;
+  std::uint64_t exitHook_ = 0;
 };
 
 }  // namespace platform::react

@@ -101,7 +101,9 @@ ReactInstance::ReactInstance(Options options, std::unique_ptr<JSRuntime> runtime
       channel_(std::make_shared<MessageChannel>(*runtime_)),
       work_(jsThread_.get_executor()) {}
 
-ReactInstance::~ReactInstance() { Stop(); }
+ReactInstance::~ReactInstance() {
+  Stop();
+}
 
 void ReactInstance::Start() {
   thread_ = std::thread([this] { jsThread_.run(); });
@@ -162,7 +164,9 @@ void ReactInstance::Fail(const std::string& reason) {
   if (options_.failed) options_.failed(reason);
 }
 
-void ReactInstance::OnEnded(const std::string& reason) { Fail(reason); }
+void ReactInstance::OnEnded(const std::string& reason) {
+  Fail(reason);
+}
 
 void ReactInstance::ReportMethodFailure(const std::string& what) {
   if (options_.methodFailed) {
@@ -178,8 +182,7 @@ void ReactInstance::OnLine(std::string_view line) {
   constexpr std::size_t kShown = 200;
   std::string shown(line.substr(0, kShown));
   if (line.size() > kShown) shown += "...";
-  ReportMethodFailure("ignored a malformed message from the JavaScript runtime: " +
-                      OneLine(shown));
+  ReportMethodFailure("ignored a malformed message from the JavaScript runtime: " + OneLine(shown));
 }
 
 void ReactInstance::Call(const nlohmann::json& message) {
