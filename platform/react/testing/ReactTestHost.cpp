@@ -25,9 +25,15 @@ class ReactTestHost::Driver final : public JSRuntime {
 
   // Hands a line to the host on its JS thread and waits until the host is done with it.
   void Deliver(std::string line) {
+    RunOnJSThread([&] { sink_->OnLine(line); });
+  }
+
+  // Runs `work` on the JS thread after what is queued there, and waits for it.
+  template <class Work>
+  void RunOnJSThread(Work work) {
     std::promise<void> done;
-    asio::post(*jsThread_, [this, &line, &done] {
-      sink_->OnLine(line);
+    asio::post(*jsThread_, [&] {
+      work();
       done.set_value();
     });
     done.get_future().wait();
@@ -77,8 +83,12 @@ bool ReactTestHost::WaitFor(Clock::duration timeout, Predicate predicate) {
 bool ReactTestHost::Start(const std::string& componentName) {
   host_->RunRootComponent(componentName);
   WaitFor(kWait, [this] { return started_ || failure_.has_value(); });
-  std::lock_guard lock(mutex_);
-  return started_ && !failure_;
+  {
+    std::lock_guard lock(mutex_);
+    if (!started_ || failure_) return false;
+  }
+  driver_->RunOnJSThread([] {});  // the run queued behind the load has been sent
+  return true;
 }
 
 void ReactTestHost::Record(const std::string& line) {
