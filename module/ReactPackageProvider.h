@@ -6,7 +6,7 @@
 
 namespace MelvatroKiosk {
 
-class ReactPackageProvider : public platform::react::IReactPackageProvider {
+class ReactPackageProvider final : public platform::react::IReactPackageProvider {
  public:
   void CreatePackage(platform::react::IReactPackageBuilder& packageBuilder) override;
 

@@ -3,7 +3,8 @@
 // Node.js runtime in a child process, or a driver of the tests in its place.
 //
 // Messages are JSON objects, one per line:
-//   host to JS:  {"type":"init","modules":{"Name":{"method":"void"|"callback"|"twoCallbacks"|"promise",...},...}}
+//   host to JS:  {"type":"init","host":PROGRAM,"modules":{MODULE:{METHOD:KIND,...},...}}
+//                (KIND: "void", "callback", "twoCallbacks" or "promise"; always the first line)
 //                {"type":"run","component":NAME,"rootTag":N}
 //                {"type":"resolve"|"reject","id":N,"args":[...]}
 //                {"type":"event","emitter":NAME,"name":NAME,"value":VALUE}

@@ -45,6 +45,11 @@ class ReactNativeHost {
   using InstanceFailedHandler = std::function<void(const std::string& reason)>;
   void InstanceFailed(InstanceFailedHandler handler) { instanceFailed_ = std::move(handler); }
 
+  // Where a line about a failed Void method, an unknown method or a malformed message from the
+  // JavaScript side goes. Default: stderr. Set before the first run.
+  using MethodFailedHandler = std::function<void(const std::string& what)>;
+  void MethodFailed(MethodFailedHandler handler) { methodFailed_ = std::move(handler); }
+
   // Makes the JavaScript side of the instance (default: Node.js running the host prelude and
   // the bundle). Tests put a driver in its place. Set before the first run.
   void JavaScriptRuntimeFactory(JSRuntimeFactory factory) { runtimeFactory_ = std::move(factory); }
@@ -53,6 +58,7 @@ class ReactNativeHost {
   ReactInstanceSettings instanceSettings_;
   std::vector<IReactPackageProviderPtr> packageProviders_;
   InstanceFailedHandler instanceFailed_;
+  MethodFailedHandler methodFailed_;
   JSRuntimeFactory runtimeFactory_;
   mutable std::mutex mutex_;
   std::shared_ptr<ReactInstance> instance_;

@@ -29,7 +29,7 @@ std::mutex exitHookMutex;
 std::vector<std::pair<std::uint64_t, std::function<void()>>> exitHooks;
 std::uint64_t lastExitHook = 0;
 
-[[noreturn]] void EndProcess() {
+[[noreturn]] void EndProcess(int exitStatus = 0) {
   static std::atomic<bool> ending{false};
   if (ending.exchange(true)) {
     // Another thread is already ending the process.
@@ -48,7 +48,7 @@ std::uint64_t lastExitHook = 0;
   }
   std::fflush(stdout);
   std::fflush(stderr);
-  _exit(0);
+  _exit(exitStatus);
 }
 
 // Terminating signals end the process as Exit does, on a thread of their own so that a busy
@@ -160,6 +160,8 @@ void Application::Start(ApplicationInitializationCallback callback) {
 void Application::Exit() {
   EndProcess();
 }
+
+void Application::ExitWithStatus(int exitStatus) { EndProcess(exitStatus); }
 
 std::uint64_t Application::AtExit(std::function<void()> hook) {
   std::lock_guard lock(exitHookMutex);

@@ -37,6 +37,9 @@ class Application {
   // Ends the process at once with exit status 0: runs the exit hooks, then ends without
   // releasing or saving anything; in-flight work is abandoned. Callable from any thread.
   [[noreturn]] void Exit();
+  // Ends the process as Exit does, with `exitStatus`: how a facility ends the application on
+  // a failure it cannot recover from (the JavaScript runtime ending by itself).
+  [[noreturn]] static void ExitWithStatus(int exitStatus);
 
   // A facility's clean-up for the end of the process (ending a child process, restoring the
   // terminal). Hooks run in reverse order of registration on the thread that ends the process,
