@@ -223,8 +223,9 @@ std::optional<std::filesystem::path> DefaultSettingsFile(const Environment& envi
 }
 
 Settings LoadSettings(const CommandLine& commandLine, const Environment& environment,
-                      std::ostream& warnings) {
+                      std::ostream& warnings, std::optional<std::string>* fileRead) {
   Settings settings;
+  if (fileRead) fileRead->reset();
 
   std::optional<std::string> path = commandLine.configFile;
   const bool named = path.has_value();
@@ -242,6 +243,7 @@ Settings LoadSettings(const CommandLine& commandLine, const Environment& environ
                             std::string(error.description()));
       }
       FileReader(*path, root, warnings).Into(settings);
+      if (fileRead) *fileRead = *path;
     }
   }
   if (auto secret = environment(kSecretVariable); secret && !secret->empty()) {

@@ -35,7 +35,8 @@ std::optional<std::string> ProcessEnvironment(const std::string& name);
 std::optional<std::filesystem::path> DefaultSettingsFile(const Environment& environment);
 
 // Fails with SettingsError. Each unknown key of the file is written to `warnings` as one line.
+// `fileRead`, when given, receives the settings file that was read (none: defaults only).
 Settings LoadSettings(const CommandLine& commandLine, const Environment& environment,
-                      std::ostream& warnings);
+                      std::ostream& warnings, std::optional<std::string>* fileRead = nullptr);
 
 }  // namespace platform::config
