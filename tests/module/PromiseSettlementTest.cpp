@@ -15,33 +15,9 @@ namespace {
 
 using platform::system::Exception;
 
-std::string ErrorObjectOf(std::exception_ptr failure) {
-  return MakeErrorObject(failure).dump();
-}
-
 template <class E>
 std::exception_ptr Failure(E error) {
   return std::make_exception_ptr(std::move(error));
-}
-
-TEST(MakeErrorObjectTest, FillsTheFourPropertiesInOrder) {
-  EXPECT_EQ(ErrorObjectOf(Failure(platform::system::FormatException("bad Base64"))),
-            R"({"code":"-2146233033","message":"bad Base64","userInfo":null,)"
-            R"("nativeStackWindows":""})");
-  EXPECT_EQ(ErrorObjectOf(Failure(Exception("traced", -5, "at Upload()\nat Registrate()"))),
-            R"json({"code":"-5","message":"traced","userInfo":null,)json"
-            R"json("nativeStackWindows":"at Upload()\nat Registrate()"})json");
-  EXPECT_EQ(ErrorObjectOf(Failure(Exception("", 7))),
-            R"({"code":"7","message":"Error not specified.","userInfo":null,)"
-            R"("nativeStackWindows":""})");
-  EXPECT_EQ(ErrorObjectOf(Failure(Exception("no kind fits", 0))),
-            R"({"code":"EUNSPECIFIED","message":"no kind fits","userInfo":null,)"
-            R"("nativeStackWindows":""})");
-  EXPECT_EQ(ErrorObjectOf(Failure(std::runtime_error("plain"))),
-            R"({"code":"EUNSPECIFIED","message":"plain","userInfo":null,"nativeStackWindows":""})");
-  EXPECT_EQ(ErrorObjectOf(Failure(42)),
-            R"({"code":"EUNSPECIFIED","message":"Error not specified.","userInfo":null,)"
-            R"("nativeStackWindows":""})");
 }
 
 // Settles a promise the way the "registrate" adapter does.
@@ -82,15 +58,6 @@ TEST(SettleWhenDoneTest, AnEmptyAnswerResolvesWithTheEmptyText) {
   EXPECT_EQ(promise->Value().dump(), R"([""])");
 }
 
-TEST(SettleWhenDoneTest, RejectsWithTheErrorObjectOfAFailureAfterAWait) {
-  const auto promise = Settle(
-      [] { return FailAfterAWait(Failure(platform::system::HttpRequestException("refused"))); });
-  ASSERT_EQ(promise->Wait(), RecordedPromise::State::Rejected);
-  EXPECT_EQ(promise->Value().dump(),
-            R"([{"code":"-2146233088","message":"refused","userInfo":null,)"
-            R"("nativeStackWindows":""}])");
-}
-
 TEST(SettleWhenDoneTest, ACancelledOperationRejectsToo) {
   const auto promise = Settle([] {
     return FailAfterAWait(
@@ -98,6 +65,32 @@ TEST(SettleWhenDoneTest, ACancelledOperationRejectsToo) {
   });
   ASSERT_EQ(promise->Wait(), RecordedPromise::State::Rejected);
   EXPECT_EQ(promise->Value()[0]["code"], "-2146233029");
+}
+
+TEST(SettleWhenDoneTest, RejectsWithTheHostsErrorObject) {
+  const std::vector<std::pair<std::exception_ptr, std::string>> cases = {
+      {Failure(platform::system::HttpRequestException("refused")),
+       R"({"code":"-2146233088","message":"refused","userInfo":null,"nativeStackWindows":""})"},
+      {Failure(platform::system::FormatException("bad Base64")),
+       R"({"code":"-2146233033","message":"bad Base64","userInfo":null,"nativeStackWindows":""})"},
+      {Failure(Exception("traced", -5, "at Upload()\nat Registrate()")),
+       R"json({"code":"-5","message":"traced","userInfo":null,)json"
+       R"json("nativeStackWindows":"at Upload()\nat Registrate()"})json"},
+      {Failure(Exception("", 7)),
+       R"({"code":"7","message":"Error not specified.","userInfo":null,"nativeStackWindows":""})"},
+      {Failure(Exception("no kind fits", 0)),
+       R"({"code":"EUNSPECIFIED","message":"no kind fits","userInfo":null,)"
+       R"("nativeStackWindows":""})"},
+      {Failure(std::runtime_error("plain")),
+       R"({"code":"EUNSPECIFIED","message":"plain","userInfo":null,"nativeStackWindows":""})"},
+      {Failure(42), R"({"code":"EUNSPECIFIED","message":"Error not specified.","userInfo":null,)"
+                    R"("nativeStackWindows":""})"},
+  };
+  for (const auto& [failure, expected] : cases) {
+    const auto promise = Settle([failure] { return FailAfterAWait(failure); });
+    ASSERT_EQ(promise->Wait(), RecordedPromise::State::Rejected) << expected;
+    EXPECT_EQ(promise->Value().dump(), "[" + expected + "]");
+  }
 }
 
 TEST(SettleWhenDoneTest, AFailureBeforeTheFirstWaitRejectsFromTheWorkerPool) {
