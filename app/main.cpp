@@ -14,6 +14,7 @@
 #include "platform/config/CommandLine.h"
 #include "platform/config/Settings.h"
 #include "platform/config/SettingsLoader.h"
+#include "platform/hid/HidBackend.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 
@@ -105,7 +106,12 @@ int main(int argc, char** argv) {
 
   // Platform configuration: each facility takes its part of the settings here.
   platform::ui::keyboard::SetSource(settings.keysSource);
-  // relay.backend: the relay facility's backend is chosen here.
+  try {
+    platform::hid::SelectBackend(settings.relayBackend);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "melvatro-kiosk: relay.backend: %s\n", e.what());
+    return 1;
+  }
 
   MelvatroKiosk::RegisterAppResources();
   platform::ui::Application::RaiseLaunch(commandLine.LaunchArguments());
