@@ -46,10 +46,10 @@ class RNModule : public std::enable_shared_from_this<RNModule> {
   void GetFile();
 
   // Uploads one item; completes with the answer text. Failures before the transfer (a bad
-  // header value, bad Base64, an absent text) are raised by the call itself.
-  asio::awaitable<std::string> Registrate(const OptionalText& access,
-                                          const OptionalText& coffeeInfo,
-                                          const OptionalText& base64Image);
+  // header value, bad Base64, an absent text) are raised by the call itself. The texts are
+  // taken by value: the transfer outlives the caller's arguments.
+  asio::awaitable<std::string> Registrate(OptionalText access, OptionalText coffeeInfo,
+                                          OptionalText base64Image);
 
   // Event properties: writing one replaces its callback; an unwritten one reads as empty.
   const NumberCallback& AddEvent() const { return addEvent; }
