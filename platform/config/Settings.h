@@ -10,16 +10,16 @@
 namespace platform::config {
 
 struct Settings {
-  std::optional<std::string> bundleDir;        // host.bundle_dir / --bundle-dir
-  std::string node = "node";                   // host.node
-  std::optional<std::string> uploadHost;       // upload.host
-  std::optional<std::string> ocrEndpoint;      // ocr.endpoint
-  std::optional<std::string> ocrSecret;        // ocr.secret / MELVATRO_OCR_SECRET; never logged
-  std::optional<std::string> tlsCaFile;        // tls.ca_file
-  std::vector<std::string> companionCommand;   // companion.command; empty: none
+  std::optional<std::string> bundleDir;       // host.bundle_dir / --bundle-dir
+  std::string node = "node";                  // host.node
+  std::optional<std::string> uploadHost;      // upload.host
+  std::optional<std::string> ocrEndpoint;     // ocr.endpoint
+  std::optional<std::string> ocrSecret;       // ocr.secret / MELVATRO_OCR_SECRET; never logged
+  std::optional<std::string> tlsCaFile;       // tls.ca_file
+  std::vector<std::string> companionCommand;  // companion.command; empty: none
   std::vector<std::string> pickerCommand{"zenity", "--file-selection"};  // picker.command
-  std::string keysSource = "terminal";         // keys.source
-  std::string relayBackend = "hidapi";         // relay.backend
+  std::string keysSource = "terminal";                                   // keys.source
+  std::string relayBackend = "hidapi";                                   // relay.backend
 
   // The settings of this process, set once by the launcher before the application starts.
   // Defaults until then.

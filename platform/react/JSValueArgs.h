@@ -9,8 +9,8 @@
 // - flag: a number is true unless 0; a text is true unless empty; null, object, array: false.
 // - text: a flag gives "true"/"false"; a number its JavaScript text ("2.9", "1e+21", "5");
 //   null, an object or an array give the empty text.
-// - list of texts: each array item read as a text (a null item stays absent); anything that is
-//   not an array gives an empty list.
+// - list of texts: each array item read as a text (so a null item gives the empty text);
+//   anything that is not an array gives an empty list.
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +24,9 @@ namespace platform::react {
 
 using OptionalText = std::optional<std::string>;
 using OptionalTextList = std::optional<std::vector<OptionalText>>;
+
+// Moves past the current value, walking into a container so that the next item is read next.
+void SkipValue(IJSValueReader& reader);
 
 void ReadValue(IJSValueReader& reader, std::int32_t& value);
 void ReadValue(IJSValueReader& reader, std::int64_t& value);

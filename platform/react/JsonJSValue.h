@@ -8,6 +8,10 @@
 
 namespace platform::react {
 
+// Walks one JSON value. A container is entered by the first GetNextArrayItem (or
+// GetNextObjectProperty) on it; a value that was read or skipped is not entered again, so an
+// item of the wrong kind never derails reading of the items after it. Integers and doubles are
+// one kind for GetInt64 and GetDouble (a double is truncated toward zero and saturates).
 class JsonJSValueReader final : public IJSValueReader {
  public:
   explicit JsonJSValueReader(nlohmann::json value);
@@ -21,11 +25,17 @@ class JsonJSValueReader final : public IJSValueReader {
   double GetDouble() override;
 
  private:
-  struct Frame;
-  const nlohmann::json& Current() const;
+  struct Frame {
+    const nlohmann::json* container;
+    nlohmann::json::const_iterator next;
+  };
+  bool Enter(bool array);
+  bool Advance();
 
   nlohmann::json root_;
   std::vector<Frame> stack_;
+  const nlohmann::json* current_;
+  bool visited_ = false;  // the current value was entered or read
 };
 
 // Builds one JSON value. Writes are checked: a property name outside an object, an end that

@@ -35,7 +35,8 @@ class IReactModuleBuilder {
 };
 
 // Called by the host whenever it needs a module object; the host owns what it returns.
-using ReactModuleProvider = std::function<std::shared_ptr<void>(IReactModuleBuilder& moduleBuilder)>;
+using ReactModuleProvider =
+    std::function<std::shared_ptr<void>(IReactModuleBuilder& moduleBuilder)>;
 
 class IReactPackageBuilder {
  public:

@@ -1,0 +1,56 @@
+#include "module/PromiseSettlement.h"
+
+#include <errno.h>  // program_invocation_short_name
+
+#include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
+#include <iostream>
+#include <memory>
+
+#include "platform/react/JSValueArgs.h"
+#include "platform/react/ReactError.h"
+#include "platform/system/WorkerPool.h"
+
+namespace MelvatroKiosk {
+
+namespace {
+
+using platform::react::IJSValueWriterPtr;
+using platform::react::MethodResultCallback;
+
+// One settlement, as a work item of its own on the default worker pool.
+void Settle(std::exception_ptr failure, std::string text, IJSValueWriterPtr writer,
+            MethodResultCallback resolve, MethodResultCallback reject) {
+  asio::post(platform::system::DefaultWorkerPool(), [=, text = std::move(text)] {
+    // A failure escaping a pool thread would end the process.
+    try {
+      if (failure) {
+        platform::react::RejectWithError(writer, reject,
+                                         platform::react::ReactError::From(failure));
+      } else {
+        platform::react::WriteArgs(*writer, text);
+        resolve(writer);
+      }
+    } catch (const std::exception& error) {
+      std::cerr << program_invocation_short_name << ": settling a promise failed: " << error.what()
+                << std::endl;
+    }
+  });
+}
+
+}  // namespace
+
+void SettleWhenDone(const std::function<asio::awaitable<std::string>()>& start,
+                    IJSValueWriterPtr writer, MethodResultCallback resolve,
+                    MethodResultCallback reject) {
+  try {
+    asio::co_spawn(platform::system::DefaultWorkerPool(), start(),
+                   [=](std::exception_ptr failure, std::string text) {
+                     Settle(failure, std::move(text), writer, resolve, reject);
+                   });
+  } catch (...) {
+    Settle(std::current_exception(), {}, writer, resolve, reject);
+  }
+}
+
+}  // namespace MelvatroKiosk

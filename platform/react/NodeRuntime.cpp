@@ -1,0 +1,265 @@
+#include "platform/react/NodeRuntime.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <asio/buffers_iterator.hpp>
+#include <asio/read_until.hpp>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "platform/system/Errors.h"
+#include "platform/ui/Application.h"
+
+extern char** environ;
+
+namespace platform::react {
+
+namespace {
+
+// A message longer than this ends the runtime: the stream cannot be resynchronised.
+constexpr std::size_t kMaxLine = 256 * 1024 * 1024;
+constexpr int kFromHostDescriptor = 3;
+constexpr int kToHostDescriptor = 4;
+
+std::string SystemError(int error) {
+  return std::strerror(error);
+}
+
+// Moves a descriptor above the ones the child gets (0-4), so that dup2 onto 3 and 4 never
+// meets a descriptor of our own.
+int Lifted(int fd) {
+  const int lifted = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  const int error = errno;
+  close(fd);
+  if (lifted < 0)
+    throw platform::system::IOException("cannot set up the pipes: " + SystemError(error));
+  return lifted;
+}
+
+std::pair<int, int> MakePipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    throw platform::system::IOException("cannot set up the pipes: " + SystemError(errno));
+  }
+  return {Lifted(fds[0]), Lifted(fds[1])};
+}
+
+std::string EndText(int status) {
+  if (WIFEXITED(status)) {
+    return "the JavaScript runtime ended (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+  }
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    return "the JavaScript runtime was ended by signal " + std::to_string(signal) + " (" +
+           strsignal(signal) + ")";
+  }
+  return "the JavaScript runtime ended";
+}
+
+}  // namespace
+
+// The child as the exit hook sees it: the hook may outlive the runtime object.
+struct NodeRuntime::Child {
+  std::atomic<pid_t> pid{0};
+  std::atomic<bool> ending{false};
+
+  // Ends the child's whole process group and reaps the child. Any thread, more than once.
+  void End() {
+    ending = true;
+    const pid_t process = pid.load();
+    if (process <= 0) return;
+    kill(-process, SIGKILL);
+    if (waitpid(process, nullptr, 0) == process) pid = 0;
+  }
+};
+
+NodeRuntime::NodeRuntime() : child_(std::make_shared<Child>()), received_(kMaxLine) {}
+
+NodeRuntime::~NodeRuntime() {
+  Stop();
+}
+
+void NodeRuntime::Start(asio::io_context& jsThread, Sink& sink, const StartInfo& info) {
+  sink_ = &sink;
+  struct stat bundle {};
+  if (stat(info.bundlePath.c_str(), &bundle) != 0 || !S_ISREG(bundle.st_mode)) {
+    throw platform::system::IOException("the JavaScript bundle " + info.bundlePath +
+                                        " does not exist");
+  }
+  if (access(info.bundlePath.c_str(), R_OK) != 0) {
+    throw platform::system::IOException("cannot read the JavaScript bundle " + info.bundlePath +
+                                        ": " + SystemError(errno));
+  }
+  fromChild_.emplace(jsThread, Spawn(info));
+  writer_ = std::thread([this] { WriteLoop(); });
+  ReadNext();
+}
+
+int NodeRuntime::Spawn(const StartInfo& info) {
+  const auto [toChildRead, toChildWrite] = MakePipe();
+  const auto [fromChildRead, fromChildWrite] = MakePipe();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, toChildRead, kFromHostDescriptor);
+  posix_spawn_file_actions_adddup2(&actions, fromChildWrite, kToHostDescriptor);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+
+  std::vector<std::string> arguments{info.runtimePath, "--eval", PreludeSource(), "--",
+                                     info.bundlePath};
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const bool searchPath = info.runtimePath.find('/') == std::string::npos;
+  const int result = searchPath
+                         ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
+                         : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(toChildRead);
+  close(fromChildWrite);
+  if (result != 0) {
+    close(toChildWrite);
+    close(fromChildRead);
+    if (result == ENOENT) {
+      throw platform::system::IOException("the JavaScript runtime \"" + info.runtimePath +
+                                          "\" was not found");
+    }
+    throw platform::system::IOException("cannot run the JavaScript runtime \"" + info.runtimePath +
+                                        "\": " + SystemError(result));
+  }
+  child_->pid = pid;
+  toChild_ = toChildWrite;
+  // Dropped with the child, wherever the process ends.
+  exitHook_ = platform::ui::Application::AtExit([child = child_] { child->End(); });
+  return fromChildRead;
+}
+
+void NodeRuntime::ReadNext() {
+  asio::async_read_until(
+      *fromChild_, received_, '\n', [this](std::error_code error, std::size_t size) {
+        if (error) return Ended(error == asio::error::not_found);
+        const auto data = received_.data();
+        std::string line(asio::buffers_begin(data),
+                         asio::buffers_begin(data) + static_cast<std::ptrdiff_t>(size - 1));
+        received_.consume(size);
+        sink_->OnLine(line);
+        ReadNext();
+      });
+}
+
+void NodeRuntime::Ended(bool overlong) {
+  if (child_->ending) return;
+  const pid_t pid = child_->pid.load();
+  int status = 0;
+  bool reaped = false;
+  // The child closed its side; give it a moment to finish exiting before ending it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!overlong && !child_->ending && std::chrono::steady_clock::now() < deadline) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      reaped = true;
+      break;
+    }
+    if (done < 0) break;
+    usleep(10'000);
+  }
+  if (child_->ending) return;
+  if (reaped) {
+    child_->pid = 0;
+    kill(-pid, SIGKILL);  // what the child left behind in its group
+  } else {
+    kill(-pid, SIGKILL);
+    reaped = waitpid(pid, &status, 0) == pid;
+    if (reaped) child_->pid = 0;
+  }
+  if (overlong) return sink_->OnEnded("the JavaScript runtime sent a message longer than 256 MiB");
+  if (!reaped) return sink_->OnEnded("the JavaScript runtime closed its connection to the host");
+  sink_->OnEnded(EndText(status));
+}
+
+void NodeRuntime::Send(std::string line) {
+  {
+    std::lock_guard lock(queueMutex_);
+    if (stopping_) return;
+    queue_.push_back(std::move(line));
+  }
+  queueChanged_.notify_one();
+}
+
+void NodeRuntime::WriteLoop() {
+  // A child that is gone makes a write fail with EPIPE instead of ending the host.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+  bool broken = false;
+  for (;;) {
+    std::string batch;
+    {
+      std::unique_lock lock(queueMutex_);
+      queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      for (auto& line : queue_) {
+        batch += line;
+        batch += '\n';
+      }
+      queue_.clear();
+    }
+    std::size_t written = 0;
+    while (!broken && written < batch.size()) {
+      const auto n = write(toChild_, batch.data() + written, batch.size() - written);
+      if (n >= 0) {
+        written += static_cast<std::size_t>(n);
+      } else if (errno != EINTR) {
+        // The reading side reports the child's end; what is still queued has nobody to read it.
+        broken = true;
+        const timespec now{};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+      }
+    }
+  }
+}
+
+void NodeRuntime::Stop() {
+  child_->ending = true;
+  const pid_t pid = child_->pid.load();
+  if (pid > 0) kill(-pid, SIGKILL);
+  {
+    std::lock_guard lock(queueMutex_);
+    stopping_ = true;
+  }
+  queueChanged_.notify_one();
+  if (writer_.joinable()) writer_.join();
+  if (toChild_ >= 0) close(toChild_);
+  toChild_ = -1;
+  child_->End();
+  fromChild_.reset();
+  if (exitHook_) platform::ui::Application::RemoveAtExit(exitHook_);
+  exitHook_ = 0;
+}
+
+}  // namespace platform::react

@@ -1,0 +1,64 @@
+#include "platform/ui/Keyboard.h"
+
+#include <unistd.h>
+
+#include <asio/post.hpp>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/ui/EvdevKeySource.h"
+#include "platform/ui/MainView.h"
+#include "platform/ui/TerminalKeySource.h"
+
+namespace platform::ui {
+
+namespace {
+
+constexpr std::string_view kEvdevPrefix = "evdev:";
+
+std::mutex sourceMutex;
+std::string chosenSource = "none";
+
+}  // namespace
+
+namespace keyboard {
+
+void SetSource(std::string source) {
+  std::lock_guard lock(sourceMutex);
+  chosenSource = std::move(source);
+}
+
+void InjectKeyDown(VirtualKey key) {
+  if (auto* view = MainView::Running()) {
+    asio::post(view->Io(), [view, key] { view->Window().RouteKeyDown(key); });
+  }
+}
+
+}  // namespace keyboard
+
+std::unique_ptr<KeySource> KeySource::Open(asio::io_context& io, KeyHandler handler) {
+  std::string source;
+  {
+    std::lock_guard lock(sourceMutex);
+    source = chosenSource;
+  }
+  try {
+    if (source == "terminal") {
+      return std::make_unique<TerminalKeySource>(io, STDIN_FILENO, std::move(handler));
+    }
+    if (source.starts_with(kEvdevPrefix)) {
+      return std::make_unique<EvdevKeySource>(io, source.substr(kEvdevPrefix.size()),
+                                              std::move(handler));
+    }
+    if (source != "none") {
+      std::fprintf(stderr, "%s: keys.source: unknown source \"%s\"; running without keys\n",
+                   program_invocation_short_name, source.c_str());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: keys.source: %s; running without keys\n",
+                 program_invocation_short_name, e.what());
+  }
+  return nullptr;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,27 @@
+#pragma once
+// Where the main window's key-downs come from. Each key-down reaches CoreWindow::KeyDown on
+// the UI thread, then the focused element.
+//
+// Sources:
+// - "terminal": the terminal the program runs in (only when standard input is one). A
+//   character becomes the key that types it, letters 65-90 whatever their case; the terminal
+//   is set to read characters unechoed and restored on every way out of the program.
+// - "evdev:/dev/input/eventN": a keyboard device of the kernel's input layer.
+// - "none": no keys but the ones injected.
+
+#include <string>
+
+#include "platform/ui/VirtualKey.h"
+
+namespace platform::ui::keyboard {
+
+// Chooses the source the next Application::Start opens ("none" until set). A source that
+// cannot be opened, or an unknown one, is reported as one line on stderr and the program runs
+// without it.
+void SetSource(std::string source);
+
+// A key-down from outside (tests, other facilities), queued on the UI loop as a source's key
+// would be. Callable from any thread while Application::Start runs.
+void InjectKeyDown(VirtualKey key);
+
+}  // namespace platform::ui::keyboard

@@ -1,0 +1,55 @@
+#pragma once
+// What a module needs around it in a test: settings, a main view whose loop the test drives,
+// a simulated relay bus, and the package registered with a recording host.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "module/RNModule.h"
+#include "module/ReactPackageProvider.h"
+#include "platform/config/Settings.h"
+#include "platform/hid/InMemoryHidBackend.h"
+#include "platform/ui/MainView.h"
+#include "tests/module/RecordingHost.h"
+
+namespace MelvatroKiosk::testing {
+
+inline constexpr const char* kSecret = "aGVsbG8gd29ybGQgaGVsbG8gd29ybGQgaGVsbG8gd29y";
+
+class ModuleFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::config::Settings settings;
+    settings.ocrEndpoint = "https://ocr.example.com/custom/v1/38402/token/infer";
+    settings.ocrSecret = kSecret;
+    platform::config::Settings::SetCurrent(settings);
+    platform::ui::MainView::SetRunning(&view);
+    platform::hid::SetCurrentBackend(relays);
+    ReactPackageProvider().CreatePackage(package);
+  }
+  void TearDown() override {
+    platform::hid::SetCurrentBackend(nullptr);
+    platform::ui::MainView::SetRunning(nullptr);
+    platform::config::Settings::SetCurrent({});
+  }
+
+  // Asks the registered provider for one more module object, as the host does.
+  std::shared_ptr<RNModule> NewModule(RecordingModuleBuilder& builder) {
+    EXPECT_EQ(package.modules.size(), 1u);
+    return std::static_pointer_cast<RNModule>(package.modules.at(0).second(builder));
+  }
+
+  // Runs what was posted to the main view; returns how many handlers ran.
+  std::size_t RunPosted() {
+    view.Io().restart();
+    return view.Io().poll();
+  }
+
+  platform::ui::MainView view;
+  std::shared_ptr<platform::hid::InMemoryHidBackend> relays =
+      std::make_shared<platform::hid::InMemoryHidBackend>();
+  RecordingPackageBuilder package;
+};
+
+}  // namespace MelvatroKiosk::testing
