@@ -51,8 +51,6 @@ void AppFixture::SetUp() {
 
   platform::config::Settings settings;
   settings.bundleDir = dir_.string();
-  // A companion that leaves a mark for each start.
-  settings.companionCommand = {"sh", "-c", "echo started >> \"$0\"", marks_.string()};
   platform::config::Settings::SetCurrent(settings);
 
   for (const auto& name : kComponentPackages) {
@@ -67,7 +65,14 @@ void AppFixture::SetUp() {
 
 void AppFixture::TearDown() {
   platform::config::Settings::SetCurrent({});
-  std::filesystem::remove_all(dir_);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+void AppFixture::UseMarkingCompanion() {
+  auto settings = platform::config::Settings::Current();
+  settings.companionCommand = {"sh", "-c", "echo started >> \"$0\"", marks_.string()};
+  platform::config::Settings::SetCurrent(settings);
 }
 
 App& AppFixture::TheApp() {

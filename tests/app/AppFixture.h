@@ -69,6 +69,8 @@ class AppFixture : public ::testing::Test {
   void RunApp(std::vector<std::function<void()>> steps);
 
   App& TheApp();
+  // Sets a companion that appends a mark to a file each time it starts.
+  void UseMarkingCompanion();
   // Lines of the companion's mark file once it has `count` of them, waiting at most `wait`.
   std::vector<std::string> CompanionMarks(std::size_t count,
                                           std::chrono::milliseconds wait = std::chrono::seconds(5));

@@ -64,6 +64,7 @@ TEST_F(AppTest, ConfiguresTheHostBeforeAnyPageExists) {
 }
 
 TEST_F(AppTest, EveryLaunchNavigatesToANewMainPageAndStartsTheCompanion) {
+  UseMarkingCompanion();
   std::shared_ptr<MainPage> first;
   std::vector<std::optional<std::string>> parameters;
   RunApp({
@@ -86,20 +87,22 @@ TEST_F(AppTest, EveryLaunchNavigatesToANewMainPageAndStartsTheCompanion) {
         EXPECT_EQ(first->RootView()->ReactNativeHost(), TheApp().Host());
         EXPECT_EQ(second->RootView()->ReactNativeHost(), TheApp().Host());
         EXPECT_EQ(second->RootView()->ComponentName(), "MelvatroKiosk");
+        // The host runs the root component once per page, in one instance, with the bundle
+        // the application named.
+        const auto runs = js_->Runs(2);
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0]["component"], "MelvatroKiosk");
+        EXPECT_EQ(runs[1]["component"], "MelvatroKiosk");
+        std::lock_guard lock(js_->mutex);
+        EXPECT_EQ(js_->bundlePath, (dir_ / "index.windows.bundle").string());
+        EXPECT_TRUE(js_->failures.empty());
       },
   });
   EXPECT_THAT(CompanionMarks(2), ElementsAre("started", "started"));
-  // The host ran the root component once per page, in one instance, with the bundle named by
-  // the application.
-  const auto runs = js_->Runs(2);
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0]["component"], "MelvatroKiosk");
-  EXPECT_EQ(runs[1]["component"], "MelvatroKiosk");
-  EXPECT_EQ(js_->bundlePath, (dir_ / "index.windows.bundle").string());
-  EXPECT_TRUE(js_->failures.empty());
 }
 
 TEST_F(AppTest, AnotherActivationOfAnEmptyWindowNavigatesWithoutParameterAndNoCompanion) {
+  UseMarkingCompanion();
   std::optional<std::string> firstParameter = "not navigated";
   RunApp({
       [] { Application::RaiseActivation(ActivationKind::Protocol); },
@@ -119,6 +122,7 @@ TEST_F(AppTest, AnotherActivationOfAnEmptyWindowNavigatesWithoutParameterAndNoCo
 }
 
 TEST_F(AppTest, AnotherActivationOfAWindowWithContentDoesNotNavigate) {
+  UseMarkingCompanion();
   std::shared_ptr<MainPage> shown;
   RunApp({
       [] { Application::RaiseLaunch(""); },

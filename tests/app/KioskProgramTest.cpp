@@ -176,7 +176,10 @@ class KioskProgramTest : public ::testing::Test {
     std::filesystem::remove_all(home_);
     std::filesystem::create_directories(home_);
   }
-  void TearDown() override { std::filesystem::remove_all(home_); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
 
   std::string Write(const std::string& name, const std::string& text) {
     const auto path = home_ / name;

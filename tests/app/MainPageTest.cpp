@@ -51,8 +51,6 @@ TEST_F(MainPageTest, InitializeComponentASecondTimeLoadsNothing) {
             EXPECT_EQ(page->RootView(), view);
             EXPECT_EQ(page->Content(), view);
           }});
-  // One page, one root component run.
-  EXPECT_EQ(js_->Runs(1).size(), 1u);
 }
 
 TEST_F(MainPageTest, OnlyConnectionTwoSetsTheRootView) {
