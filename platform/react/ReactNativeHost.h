@@ -36,7 +36,8 @@ class ReactNativeHost {
   // True once the instance was started.
   bool IsInstanceLoaded() const;
 
-  // Ends the JavaScript instance (the JavaScript runtime with it). Nothing is reported.
+  // Ends the JavaScript instance (the JavaScript runtime with it) and waits for its JS thread;
+  // not callable from that thread. Nothing is reported.
   void UnloadInstance();
 
   // Called, once, when the instance cannot start (missing bundle or runtime, a failing

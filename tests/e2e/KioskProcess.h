@@ -1,0 +1,89 @@
+#pragma once
+// End-to-end harness: runs the real melvatro-kiosk with a test bundle, a settings file of the
+// test's own and a temporary home, and collects what it prints.
+//
+//   KioskProcess kiosk({.bundle = R"(... require('react-native') ...)"});
+//   ASSERT_TRUE(kiosk.WaitForStdout("ready\n"));
+//   kiosk.Signal(SIGTERM);
+//   EXPECT_EQ(kiosk.WaitForExit(), 0);
+//
+// Everything lives in a temporary directory that goes away with the object:
+//   <dir>/bundle/index.windows.bundle  the bundle (the program gets --bundle-dir <dir>/bundle)
+//   <dir>/kiosk.toml                   the settings file (--config)
+//   <dir>/home                         HOME; XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME
+//                                      lie below it
+// The program's standard input is /dev/null; it runs in a process group of its own, which is
+// killed if it is still running when the object goes.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace MelvatroKiosk::Testing {
+
+class KioskProcess {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kWait{30};
+
+  struct Options {
+    std::string bundle;  // the text of index.windows.bundle; none written when empty
+    // The settings file's text. `{dir}` is replaced by the temporary directory.
+    std::string settings = "[keys]\nsource = \"none\"\n";
+    std::vector<std::string> arguments;              // after the harness's own options
+    std::map<std::string, std::string> environment;  // added to HOME, XDG_*, PATH, LANG
+    std::map<std::string, std::string> files;        // more files, by path below the directory
+    bool passBundleDir = true;                       // give --bundle-dir <dir>/bundle
+    bool passConfig = true;                          // give --config <dir>/kiosk.toml
+    std::filesystem::path executable;                // default: the built melvatro-kiosk
+  };
+
+  explicit KioskProcess(Options options);
+  ~KioskProcess();
+  KioskProcess(const KioskProcess&) = delete;
+  KioskProcess& operator=(const KioskProcess&) = delete;
+
+  const std::filesystem::path& Directory() const { return dir_; }
+  pid_t Pid() const { return pid_; }
+
+  // Wait until the output holds `text` (true) or the time is up or the program ended without
+  // it (false).
+  bool WaitForStdout(const std::string& text, Clock::duration timeout = kWait);
+  bool WaitForStderr(const std::string& text, Clock::duration timeout = kWait);
+
+  // The exit status, or 128 + the signal that ended it; none when it still runs at the end
+  // of `timeout`.
+  std::optional<int> WaitForExit(Clock::duration timeout = kWait);
+
+  void Signal(int signal);
+
+  std::string Stdout();
+  std::string Stderr();
+
+  // The built program.
+  static std::filesystem::path DefaultExecutable();
+
+ private:
+  void Collect(int stdoutFd, int stderrFd);
+  bool WaitFor(const std::string& text, std::string KioskProcess::*stream, Clock::duration timeout);
+
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string stdout_;
+  std::string stderr_;
+  bool outputClosed_ = false;
+  std::optional<int> status_;
+  std::thread collector_;
+};
+
+}  // namespace MelvatroKiosk::Testing
