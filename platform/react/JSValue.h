@@ -20,7 +20,9 @@ class IJSValueReader {
   // Inside an array: moves to the next item; false after the last one. The first call on an
   // array enters it.
   virtual bool GetNextArrayItem() = 0;
-  // The current value as its own kind; a value of another kind reads as "", false or 0.
+  // The current value as its own kind; a value of another kind reads as "", false or 0 (an
+  // integer and a double read as each other). Reading a value moves past it: a container
+  // that was read is not entered afterwards.
   virtual std::string GetString() = 0;
   virtual bool GetBoolean() = 0;
   virtual std::int64_t GetInt64() = 0;
