@@ -51,7 +51,8 @@ class CoreApplicationView {
 
 class CoreApplication {
  public:
-  // The application's main view; exists from Application::Start until the process ends.
+  // The application's main view while Application::Start runs (from the start callback on);
+  // callable from any thread. Fails with platform::system::InvalidOperationException outside.
   static CoreApplicationView& MainView();
 };
 

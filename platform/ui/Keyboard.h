@@ -4,8 +4,9 @@
 //
 // Sources:
 // - "terminal": the terminal the program runs in (only when standard input is one). A
-//   character becomes the key that types it, letters 65-90 whatever their case; the terminal
-//   is set to read characters unechoed and restored on every way out of the program.
+//   character becomes the key that types it, letters 65-90 whatever their case. The terminal
+//   is set to hand over characters one by one, unechoed, and set back when the loop ends, on
+//   Exit and on a terminating signal.
 // - "evdev:/dev/input/eventN": a keyboard device of the kernel's input layer.
 // - "none": no keys but the ones injected.
 

@@ -26,7 +26,10 @@ class SettingsLoaderTest : public ::testing::Test {
     std::filesystem::create_directories(home_);
     environment_["HOME"] = home_.string();
   }
-  void TearDown() override { std::filesystem::remove_all(home_); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
 
   std::string Write(const std::string& name, const std::string& text) {
     const auto path = home_ / name;

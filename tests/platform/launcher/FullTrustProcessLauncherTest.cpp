@@ -30,7 +30,8 @@ class LauncherTest : public ::testing::Test {
   }
   void TearDown() override {
     config::Settings::SetCurrent({});
-    std::filesystem::remove_all(dir_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 
   // The lines of `file` once it holds `count` lines, waiting at most five seconds.

@@ -1,0 +1,123 @@
+#include "tests/app/AppFixture.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "app/AppResources.h"
+#include "platform/config/Settings.h"
+#include "platform/react/RuntimeClass.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CoreWindow.h"
+
+namespace MelvatroKiosk::testing {
+
+using platform::ui::Application;
+
+std::vector<nlohmann::json> JSRecord::Runs(std::size_t count) {
+  std::unique_lock lock(mutex);
+  std::vector<nlohmann::json> runs;
+  changed.wait_for(lock, std::chrono::seconds(5), [&] {
+    runs.clear();
+    for (const auto& message : messages) {
+      if (message.value("type", "") == "run") runs.push_back(message);
+    }
+    return runs.size() >= count;
+  });
+  return runs;
+}
+
+void RecordingJSRuntime::Start(asio::io_context&, Sink&, const StartInfo& info) {
+  std::lock_guard lock(record_->mutex);
+  record_->bundlePath = info.bundlePath;
+}
+
+void RecordingJSRuntime::Send(std::string line) {
+  {
+    std::lock_guard lock(record_->mutex);
+    record_->messages.push_back(nlohmann::json::parse(line));
+  }
+  record_->changed.notify_all();
+}
+
+void AppFixture::SetUp() {
+  dir_ = std::filesystem::temp_directory_path() /
+         ("melvatro-app-" + std::to_string(getpid()) + "-" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+  marks_ = dir_ / "companion-marks";
+
+  platform::config::Settings settings;
+  settings.bundleDir = dir_.string();
+  platform::config::Settings::SetCurrent(settings);
+
+  for (const auto& name : kComponentPackages) {
+    platform::react::RuntimeClass::Register<platform::react::IReactPackageProvider>(name, [name] {
+      auto* app = dynamic_cast<platform::react::ReactApplication*>(Application::Current());
+      return std::make_shared<RecordingPackageProvider>(name,
+                                                        app ? app->PackageProviders().size() : 0);
+    });
+  }
+  RegisterAppResources();
+}
+
+void AppFixture::TearDown() {
+  platform::config::Settings::SetCurrent({});
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+void AppFixture::UseMarkingCompanion() {
+  auto settings = platform::config::Settings::Current();
+  settings.companionCommand = {"sh", "-c", "echo started >> \"$0\"", marks_.string()};
+  platform::config::Settings::SetCurrent(settings);
+}
+
+App& AppFixture::TheApp() {
+  return *dynamic_cast<App*>(Application::Current());
+}
+
+void AppFixture::RunApp(std::vector<std::function<void()>> steps) {
+  std::function<void(std::size_t)> next = [&](std::size_t at) {
+    if (at == steps.size()) {
+      Application::Quit();
+      return;
+    }
+    steps[at]();
+    // Activations raised by the step are queued behind this, so they come first.
+    auto& dispatcher = platform::ui::CoreApplication::MainView().CoreWindow().Dispatcher();
+    dispatcher.RunAsync(platform::ui::CoreDispatcherPriority::Normal, [&, at] {
+      dispatcher.RunAsync(platform::ui::CoreDispatcherPriority::Normal, [&, at] { next(at + 1); });
+    });
+  };
+  Application::Start([&](const platform::ui::ApplicationInitializationCallbackParams&) {
+    auto* app = new App();
+    auto js = js_;
+    app->Host()->JavaScriptRuntimeFactory(
+        [js] { return std::make_unique<RecordingJSRuntime>(js); });
+    app->Host()->InstanceFailed([js](const std::string& reason) {
+      std::lock_guard lock(js->mutex);
+      js->failures.push_back(reason);
+    });
+    platform::ui::CoreApplication::MainView().CoreWindow().Dispatcher().RunAsync(
+        platform::ui::CoreDispatcherPriority::Normal, [&] { next(0); });
+  });
+}
+
+std::vector<std::string> AppFixture::CompanionMarks(std::size_t count,
+                                                    std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  std::vector<std::string> lines;
+  do {
+    lines.clear();
+    std::ifstream in(marks_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() >= count) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return lines;
+}
+
+}  // namespace MelvatroKiosk::testing
