@@ -1,6 +1,7 @@
 #include "platform/react/NodeRuntime.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -99,6 +100,10 @@ void NodeRuntime::Start(asio::io_context& jsThread, Sink& sink, const StartInfo&
                                         ": " + SystemError(errno));
   }
   fromChild_.emplace(jsThread, Spawn(info));
+  {
+    std::lock_guard lock(queueMutex_);
+    connected_ = true;
+  }
   writer_ = std::thread([this] { WriteLoop(); });
   ReadNext();
 }
@@ -152,6 +157,7 @@ int NodeRuntime::Spawn(const StartInfo& info) {
                                         "\": " + SystemError(result));
   }
   child_->pid = pid;
+  fcntl(toChildWrite, F_SETFL, fcntl(toChildWrite, F_GETFL) | O_NONBLOCK);
   toChild_ = toChildWrite;
   // Dropped with the child, wherever the process ends.
   exitHook_ = platform::ui::Application::AtExit([child = child_] { child->End(); });
@@ -201,46 +207,81 @@ void NodeRuntime::Ended(bool overlong) {
   sink_->OnEnded(EndText(status));
 }
 
-void NodeRuntime::Send(std::string line) {
-  {
-    std::lock_guard lock(queueMutex_);
-    if (stopping_) return;
-    queue_.push_back(std::move(line));
+namespace {
+
+// Writes what the pipe takes now. The descriptor is non-blocking; a child that is gone makes
+// the write fail with EPIPE instead of ending the host with SIGPIPE. -1 with errno on failure.
+ssize_t WriteSome(int fd, const char* data, std::size_t size) {
+  sigset_t pipeSignal, previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  ssize_t n;
+  do {
+    n = write(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  const int error = errno;
+  if (n < 0 && error == EPIPE) {
+    const timespec now{};
+    sigtimedwait(&pipeSignal, nullptr, &now);  // the SIGPIPE this write raised
   }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return n;
+}
+
+}  // namespace
+
+void NodeRuntime::Send(std::string line) {
+  line += '\n';
+  std::lock_guard lock(queueMutex_);
+  if (stopping_ || broken_) return;
+  // Nothing ahead of it: written at once, on the caller's thread; what the pipe does not
+  // take now goes to the writer thread, so no caller waits on the child.
+  std::size_t written = 0;
+  if (connected_ && queue_.empty() && !writing_) {
+    const auto n = WriteSome(toChild_, line.data(), line.size());
+    if (n < 0 && errno != EAGAIN) {
+      broken_ = true;  // the reading side reports the child's end
+      return;
+    }
+    written = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (written == line.size()) return;
+  }
+  queue_.push_back(line.substr(written));
   queueChanged_.notify_one();
 }
 
 void NodeRuntime::WriteLoop() {
-  // A child that is gone makes a write fail with EPIPE instead of ending the host.
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-  bool broken = false;
   for (;;) {
     std::string batch;
     {
       std::unique_lock lock(queueMutex_);
-      queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      queueChanged_.wait(lock, [this] { return stopping_ || (connected_ && !queue_.empty()); });
       if (stopping_) return;
-      for (auto& line : queue_) {
-        batch += line;
-        batch += '\n';
-      }
+      for (auto& line : queue_) batch += line;
       queue_.clear();
+      writing_ = true;
     }
     std::size_t written = 0;
+    bool broken = false;
     while (!broken && written < batch.size()) {
-      const auto n = write(toChild_, batch.data() + written, batch.size() - written);
+      const auto n = WriteSome(toChild_, batch.data() + written, batch.size() - written);
       if (n >= 0) {
         written += static_cast<std::size_t>(n);
-      } else if (errno != EINTR) {
-        // The reading side reports the child's end; what is still queued has nobody to read it.
+      } else if (errno == EAGAIN) {
+        pollfd writable{toChild_, POLLOUT, 0};
+        poll(&writable, 1, 100);
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) return;
+      } else {
         broken = true;
-        const timespec now{};
-        sigtimedwait(&pipeSignal, nullptr, &now);
       }
     }
+    std::lock_guard lock(queueMutex_);
+    writing_ = false;
+    broken_ = broken_ || broken;
+    if (broken_) queue_.clear();
   }
 }
 
@@ -254,8 +295,11 @@ void NodeRuntime::Stop() {
   }
   queueChanged_.notify_one();
   if (writer_.joinable()) writer_.join();
-  if (toChild_ >= 0) close(toChild_);
-  toChild_ = -1;
+  {
+    std::lock_guard lock(queueMutex_);
+    if (toChild_ >= 0) close(toChild_);
+    toChild_ = -1;
+  }
   child_->End();
   fromChild_.reset();
   if (exitHook_) platform::ui::Application::RemoveAtExit(exitHook_);

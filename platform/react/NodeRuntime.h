@@ -5,7 +5,8 @@
 //
 // The child runs in a process group of its own: a terminal's Ctrl-C reaches the host only,
 // and the host ends the group (at Stop, or through Application::AtExit when the process
-// ends). Writes to the child go through a writer thread, so no caller waits on the child.
+// ends). A line for the child is written at once when nothing is ahead of it and the pipe
+// takes it; otherwise a writer thread writes it, so no caller waits on the child.
 
 #include <sys/types.h>
 
@@ -56,6 +57,9 @@ class NodeRuntime final : public JSRuntime {
   std::mutex queueMutex_;
   std::condition_variable queueChanged_;
   std::deque<std::string> queue_;
+  bool connected_ = false;  // the child is running and the pipe to it open
+  bool writing_ = false;    // the writer thread is writing a batch
+  bool broken_ = false;     // the child stopped reading for good
   bool stopping_ = false;
   std::thread writer_;
   std::uint64_t exitHook_ = 0;

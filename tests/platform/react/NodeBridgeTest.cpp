@@ -338,6 +338,39 @@ TEST_F(NodeBridgeTest, TextStaysValidAcrossTheBridge) {
   EXPECT_EQ(inbox_.UntilDone(), expected);
 }
 
+TEST_F(NodeBridgeTest, LargeAndManyMessagesArriveWholeAndInOrder) {
+  Run(R"(
+    const { NativeModules: { Probe }, DeviceEventEmitter, AppRegistry } = require('react-native');
+    let expected = 0;
+    DeviceEventEmitter.addListener('Seq', (value) => {
+      if (value !== expected) Probe.report('out of order: ' + value + ' for ' + expected);
+      expected += 1;
+    });
+    DeviceEventEmitter.addListener('Big', (value) => {
+      Probe.report('big ' + value.length + ' after ' + expected);
+      Probe.report('x'.repeat(3 * 1024 * 1024));
+      Probe.report('done');
+    });
+    AppRegistry.registerComponent('MelvatroKiosk', () => () => Probe.report('ready'));
+  )");
+  ASSERT_TRUE(inbox_.WaitFor([this] { return !inbox_.lines.empty(); }));
+  const std::string big(5 * 1024 * 1024, 'b');  // far beyond what a pipe holds
+  for (int i = 0; i < 5000; ++i) {
+    probe_->context->EmitJSEvent("RCTDeviceEventEmitter", "Seq",
+                                 [i](IJSValueWriter& writer) { WriteValue(writer, i); });
+    if (i == 2500) {
+      probe_->context->EmitJSEvent("RCTDeviceEventEmitter", "Ignored",
+                                   [&](IJSValueWriter& writer) { WriteValue(writer, big); });
+    }
+  }
+  probe_->context->EmitJSEvent("RCTDeviceEventEmitter", "Big",
+                               [&](IJSValueWriter& writer) { WriteValue(writer, big); });
+  const auto lines = inbox_.UntilDone();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "big 5242880 after 5000");
+  EXPECT_EQ(lines[2], std::string(3 * 1024 * 1024, 'x'));
+}
+
 TEST_F(NodeBridgeTest, UnknownCallsAndFailingVoidMethodsAreReportedAndTheHostGoesOn) {
   Run(R"(
     const fs = require('fs');
