@@ -28,8 +28,7 @@ Decimal::Decimal(u128 mantissa, int scale, bool negative)
 
 Decimal Decimal::FromInt64(std::int64_t value) {
   const bool negative = value < 0;
-  const u128 magnitude =
-      negative ? static_cast<u128>(-(value + 1)) + 1 : static_cast<u128>(value);
+  const u128 magnitude = negative ? static_cast<u128>(-(value + 1)) + 1 : static_cast<u128>(value);
   return Decimal(magnitude, 0, negative);
 }
 
@@ -37,8 +36,9 @@ Decimal Decimal::FromBits(std::uint32_t lo, std::uint32_t mid, std::uint32_t hi,
                           std::uint32_t flags) {
   const int scale = static_cast<int>((flags >> 16) & 0xFF);
   if ((flags & 0x7F00FFFFu) != 0 || scale > kMaxScale) {
-    throw OverflowException("Decimal byte array constructor requires an array of length four "
-                            "containing valid decimal bytes.");
+    throw OverflowException(
+        "Decimal byte array constructor requires an array of length four "
+        "containing valid decimal bytes.");
   }
   const u128 mantissa = (static_cast<u128>(hi) << 64) | (static_cast<u128>(mid) << 32) | lo;
   return Decimal(mantissa, scale, (flags & 0x80000000u) != 0);
@@ -89,7 +89,8 @@ std::optional<Decimal> Decimal::TryParse(std::string_view text) {
 
 Decimal Decimal::Parse(std::string_view text) {
   if (auto value = TryParse(text)) return *value;
-  throw FormatException("The input string '" + std::string(text) + "' was not in a correct format.");
+  throw FormatException("The input string '" + std::string(text) +
+                        "' was not in a correct format.");
 }
 
 std::string Decimal::ToString(char decimalSeparator) const {

@@ -26,7 +26,6 @@ ArgumentOutOfRangeException::ArgumentOutOfRangeException(const std::string& para
     : ArgumentException(message, paramName, hresult::kArgumentOutOfRange) {}
 
 NullReferenceException::NullReferenceException()
-    : Exception("Object reference not set to an instance of an object.",
-                hresult::kNullReference) {}
+    : Exception("Object reference not set to an instance of an object.", hresult::kNullReference) {}
 
 }  // namespace platform::system

@@ -161,7 +161,9 @@ void Application::Exit() {
   EndProcess();
 }
 
-void Application::ExitWithStatus(int exitStatus) { EndProcess(exitStatus); }
+void Application::ExitWithStatus(int exitStatus) {
+  EndProcess(exitStatus);
+}
 
 std::uint64_t Application::AtExit(std::function<void()> hook) {
   std::lock_guard lock(exitHookMutex);

@@ -1,17 +1,16 @@
-#include "platform/launcher/FullTrustProcessLauncher.h"
-
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
 
 #include "platform/config/Settings.h"
+#include "platform/launcher/FullTrustProcessLauncher.h"
 
 namespace platform::launcher {
 namespace {

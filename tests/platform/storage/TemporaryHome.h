@@ -79,7 +79,7 @@ inline std::string Fixture(const std::string& name) {
 
 #define MELVATRO_REQUIRE_FIXTURES()                                            \
   if (!std::filesystem::is_directory(::melvatro::testing::FixtureDirectory())) \
-  GTEST_SKIP() << "the original platform's streams are not at "               \
+  GTEST_SKIP() << "the original platform's streams are not at "                \
                << ::melvatro::testing::FixtureDirectory()
 
 }  // namespace melvatro::testing

@@ -1,7 +1,6 @@
-#include "platform/system/Decimal.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/system/Decimal.h"
 #include "platform/system/Errors.h"
 
 namespace platform::system {
@@ -13,9 +12,10 @@ TEST(DecimalTest, ParseKeepsDigitsAndScale) {
     const char* printed;
     int scale;
   };
-  for (const Case& c : {Case{"12.30", "12.30", 2}, Case{"-0.5", "-0.5", 1}, Case{"+7", "7", 0},
-                        Case{"0.000", "0.000", 3}, Case{"-0", "0", 0}, Case{".5", "0.5", 1},
-                        Case{"79228162514264337593543950335", "79228162514264337593543950335", 0}}) {
+  for (const Case& c :
+       {Case{"12.30", "12.30", 2}, Case{"-0.5", "-0.5", 1}, Case{"+7", "7", 0},
+        Case{"0.000", "0.000", 3}, Case{"-0", "0", 0}, Case{".5", "0.5", 1},
+        Case{"79228162514264337593543950335", "79228162514264337593543950335", 0}}) {
     SCOPED_TRACE(c.text);
     const Decimal value = Decimal::Parse(c.text);
     EXPECT_EQ(value.ToString(), c.printed);
@@ -24,8 +24,8 @@ TEST(DecimalTest, ParseKeepsDigitsAndScale) {
 }
 
 TEST(DecimalTest, ParseRejectsWhatIsNotADecimal) {
-  for (const char* text : {"", "-", ".", "1.2.3", "1e5", " 1", "12kg",
-                           "79228162514264337593543950336"}) {
+  for (const char* text :
+       {"", "-", ".", "1.2.3", "1e5", " 1", "12kg", "79228162514264337593543950336"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(Decimal::TryParse(text).has_value());
   }

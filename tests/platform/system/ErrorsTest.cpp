@@ -1,6 +1,6 @@
-#include "platform/system/Errors.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/system/Errors.h"
 
 namespace platform::system {
 namespace {
