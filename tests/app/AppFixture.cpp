@@ -42,15 +42,10 @@ void RecordingJSRuntime::Send(std::string line) {
 }
 
 void AppFixture::SetUp() {
-  dir_ = std::filesystem::temp_directory_path() /
-         ("melvatro-app-" + std::to_string(getpid()) + "-" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::remove_all(dir_);
-  std::filesystem::create_directories(dir_);
   marks_ = dir_ / "companion-marks";
 
   platform::config::Settings settings;
-  settings.bundleDir = dir_.string();
+  settings.bundleDir = dir_.Path().string();
   platform::config::Settings::SetCurrent(settings);
 
   for (const auto& name : kComponentPackages) {
@@ -65,8 +60,6 @@ void AppFixture::SetUp() {
 
 void AppFixture::TearDown() {
   platform::config::Settings::SetCurrent({});
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
 }
 
 void AppFixture::UseMarkingCompanion() {

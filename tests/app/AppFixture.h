@@ -16,6 +16,7 @@
 #include "app/App.h"
 #include "platform/react/JSRuntime.h"
 #include "platform/react/ReactPackage.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace MelvatroKiosk::testing {
 
@@ -75,7 +76,7 @@ class AppFixture : public ::testing::Test {
   std::vector<std::string> CompanionMarks(std::size_t count,
                                           std::chrono::milliseconds wait = std::chrono::seconds(5));
 
-  std::filesystem::path dir_;
+  melvatro::testing::TemporaryDirectory dir_{"melvatro-app"};
   std::filesystem::path marks_;
   std::shared_ptr<JSRecord> js_ = std::make_shared<JSRecord>();
 };

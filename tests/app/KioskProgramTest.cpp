@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TemporaryDirectory.h"
+
 extern char** environ;
 
 namespace {
@@ -169,23 +171,8 @@ bool ProcessIsGone(pid_t pid) {
 
 class KioskProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() /
-            ("melvatro-kiosk-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(home_);
-    std::filesystem::create_directories(home_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
-  }
-
   std::string Write(const std::string& name, const std::string& text) {
-    const auto path = home_ / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-    return path.string();
+    return home_.Write(name, text);
   }
 
   // A bundle that notes the JavaScript runtime's process id and then says it is ready.
@@ -210,11 +197,11 @@ class KioskProgramTest : public ::testing::Test {
 
   static bool HaveNode() { return std::system("node --version >/dev/null 2>&1") == 0; }
 
-  std::filesystem::path home_;
+  melvatro::testing::TemporaryDirectory home_{"melvatro-kiosk"};
 };
 
 TEST_F(KioskProgramTest, HelpSaysWhatItDoesItsOptionsAndTheSettingsFile) {
-  Kiosk kiosk({"--help"}, home_);
+  Kiosk kiosk({"--help"}, home_.Path());
   EXPECT_EQ(kiosk.Wait(), 0);
   EXPECT_THAT(kiosk.out, StartsWith("Usage: melvatro-kiosk [--config FILE] [--bundle-dir DIR] "
                                     "[--help] [LAUNCH ARGUMENTS...]\n"));
@@ -233,7 +220,7 @@ TEST_F(KioskProgramTest, BadOptionsGiveAUsageLineAndStatusTwo) {
       {{"-x", "launch"}, "melvatro-kiosk: unknown option -x"},
   };
   for (const auto& [arguments, message] : cases) {
-    Kiosk kiosk(arguments, home_);
+    Kiosk kiosk(arguments, home_.Path());
     EXPECT_EQ(kiosk.Wait(), 2);
     const auto lines = Lines(kiosk.err);
     ASSERT_GE(lines.size(), 2u);
@@ -255,7 +242,7 @@ TEST_F(KioskProgramTest, BadSettingsGiveOneLineNamingFileAndKeyAndStatusOne) {
       {secret, "melvatro-kiosk: " + secret + ":2: ocr.secret must not contain a line break"},
   };
   for (const auto& [file, message] : cases) {
-    Kiosk kiosk({"--config", file}, home_);
+    Kiosk kiosk({"--config", file}, home_.Path());
     EXPECT_EQ(kiosk.Wait(), 1) << file;
     const auto lines = Lines(kiosk.err);
     ASSERT_EQ(lines.size(), 1u) << kiosk.err;
@@ -270,7 +257,7 @@ TEST_F(KioskProgramTest, RunsAndEndsCleanlyOnSigintAndSigterm) {
   const auto config = Write("kiosk.toml", "[keys]\nsource = \"none\"\n[surprise]\nkey = 1\n");
   for (const int signal : {SIGINT, SIGTERM}) {
     std::filesystem::remove(home_ / "node.pid");
-    Kiosk kiosk({"--config", config, "--bundle-dir", bundle, "launch", "args"}, home_);
+    Kiosk kiosk({"--config", config, "--bundle-dir", bundle, "launch", "args"}, home_.Path());
     ASSERT_TRUE(kiosk.WaitForOutput("ready\n")) << kiosk.err;
     EXPECT_THAT(kiosk.err, HasSubstr("unknown key surprise ignored"));
     EXPECT_THAT(kiosk.err, HasSubstr("melvatro-kiosk: host configured: settings " + config +
@@ -296,7 +283,7 @@ TEST_F(KioskProgramTest, GivesTheTerminalBackWhenEnded) {
   };
   ASSERT_EQ(localModes(), static_cast<tcflag_t>(ECHO | ICANON));
   {
-    Kiosk kiosk({"--bundle-dir", bundle}, home_, slave);
+    Kiosk kiosk({"--bundle-dir", bundle}, home_.Path(), slave);
     ASSERT_TRUE(kiosk.WaitForOutput("ready\n")) << kiosk.err;
     EXPECT_EQ(localModes(), 0u);  // keys are read one by one, unechoed
     kiosk.Signal(SIGTERM);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/config/SettingsLoader.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace platform::config {
 namespace {
@@ -18,24 +19,10 @@ using ::testing::Not;
 
 class SettingsLoaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() /
-            ("melvatro-config-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(home_);
-    std::filesystem::create_directories(home_);
-    environment_["HOME"] = home_.string();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
-  }
+  void SetUp() override { environment_["HOME"] = home_.Path().string(); }
 
   std::string Write(const std::string& name, const std::string& text) {
-    const auto path = home_ / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-    return path.string();
+    return home_.Write(name, text);
   }
 
   Settings Load(CommandLine line = {}) {
@@ -62,7 +49,7 @@ class SettingsLoaderTest : public ::testing::Test {
     return "no error";
   }
 
-  std::filesystem::path home_;
+  melvatro::testing::TemporaryDirectory home_{"melvatro-config"};
   std::map<std::string, std::string> environment_;
   std::ostringstream warnings_;
 };

@@ -11,6 +11,7 @@
 
 #include "platform/config/Settings.h"
 #include "platform/launcher/FullTrustProcessLauncher.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace platform::launcher {
 namespace {
@@ -19,19 +20,8 @@ using ::testing::ElementsAre;
 
 class LauncherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("melvatro-launcher-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    config::Settings::SetCurrent({});
-  }
-  void TearDown() override {
-    config::Settings::SetCurrent({});
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void SetUp() override { config::Settings::SetCurrent({}); }
+  void TearDown() override { config::Settings::SetCurrent({}); }
 
   // The lines of `file` once it holds `count` lines, waiting at most five seconds.
   std::vector<std::string> WaitForLines(const std::filesystem::path& file, std::size_t count) {
@@ -49,7 +39,7 @@ class LauncherTest : public ::testing::Test {
 
   static bool HasChildren() { return waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD; }
 
-  std::filesystem::path dir_;
+  melvatro::testing::TemporaryDirectory dir_{"melvatro-launcher"};
 };
 
 TEST_F(LauncherTest, StartsTheConfiguredCommandDetachedWithoutAShell) {
@@ -93,7 +83,7 @@ TEST_F(LauncherTest, ACommandThatCannotStartLeavesNoTrace) {
   const std::vector<std::vector<std::string>> commands = {
       {(dir_ / "no-such-program").string()},
       {"melvatro-no-such-program-in-path"},
-      {dir_.string()},  // a directory
+      {dir_.Path().string()},  // a directory
       {},
   };
   for (const auto& command : commands) {

@@ -11,32 +11,28 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/TemporaryDirectory.h"
+
 namespace melvatro::testing {
 
 class TemporaryHome {
  public:
   TemporaryHome() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "melvatro-home-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
     savedHome_ = Get("HOME");
     savedData_ = Get("XDG_DATA_HOME");
-    ::setenv("HOME", path_.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (path_ / "data").c_str(), 1);
+    ::setenv("HOME", Path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (directory_ / "data").c_str(), 1);
   }
   ~TemporaryHome() {
     Restore("HOME", savedHome_);
     Restore("XDG_DATA_HOME", savedData_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
   }
   TemporaryHome(const TemporaryHome&) = delete;
   TemporaryHome& operator=(const TemporaryHome&) = delete;
 
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return directory_.Path(); }
   std::filesystem::path StoreRoot() const {
-    return path_ / "data" / "melvatro-kiosk" / "IsolatedStorage";
+    return directory_ / "data" / "melvatro-kiosk" / "IsolatedStorage";
   }
 
  private:
@@ -52,7 +48,7 @@ class TemporaryHome {
     }
   }
 
-  std::filesystem::path path_;
+  TemporaryDirectory directory_{"melvatro-home"};
   std::optional<std::string> savedHome_;
   std::optional<std::string> savedData_;
 };
