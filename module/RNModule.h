@@ -11,6 +11,7 @@
 
 #include "platform/http/HttpClient.h"
 #include "platform/react/IReactContext.h"
+#include "platform/ui/CoreWindow.h"
 
 namespace MelvatroKiosk {
 
@@ -73,7 +74,28 @@ class RNModule : public std::enable_shared_from_this<RNModule> {
   void PostToMainView(std::function<void(RNModule&)> work);
 
   // Subscribes the keyboard-wedge scanner to the main window's key-down; on the UI thread.
+  // The handler is never removed and keeps the module alive.
   void InitSerialAgent();
+  // Collects key names in `sb` and raises SignalEvent with what came between two "]Q".
+  void CoreWindow_KeyDown(platform::ui::CoreWindow& sender, platform::ui::KeyEventArgs& args);
+  // The key's name: its VirtualKey member name without a leading "Number", "-" and "]" for
+  // the minus and right-bracket keys, the value in decimal digits for other keys without one.
+  static std::string GetStringForVirtualKey(platform::ui::VirtualKey virtualKey);
+
+  // Print agent commands, one connection each. They complete with the agent's reply, or with
+  // the empty text when the exchange failed; never with a failure. An absent argument adds
+  // nothing to the request.
+  static asio::awaitable<std::string> SendStr(std::string message);
+  static asio::awaitable<std::string> SetFileName(OptionalText strFileName);
+  static asio::awaitable<std::string> SetTagDts(OptionalText strDatas);
+  static asio::awaitable<std::string> TagPrint();
+  static asio::awaitable<std::string> ReadResponse();
+
+  // The work of one Print and one CheckPrint call, on the UI thread.
+  asio::awaitable<void> PrintJob(OptionalTextList coffeeIds);
+  asio::awaitable<void> PrinterCheck();
+  // Starts `work` on the UI thread, holding the module until it ends.
+  void Spawn(asio::awaitable<void> work, const char* what);
 
   const std::string URL;
   std::string sb;

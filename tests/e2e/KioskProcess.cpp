@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -81,9 +82,21 @@ KioskProcess::KioskProcess(Options options) {
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("cannot make pipes");
   }
+  int terminalSide = -1;
+  if (options.terminal) {
+    if (openpty(&terminal_, &terminalSide, nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("cannot make a pseudo-terminal");
+    }
+    fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+    fcntl(terminalSide, F_SETFD, FD_CLOEXEC);
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (options.terminal) {
+    posix_spawn_file_actions_adddup2(&actions, terminalSide, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   posix_spawnattr_t attributes;
@@ -95,9 +108,11 @@ KioskProcess::KioskProcess(Options options) {
   posix_spawnattr_destroy(&attributes);
   close(out[1]);
   close(err[1]);
+  if (terminalSide >= 0) close(terminalSide);
   if (result != 0) {
     close(out[0]);
     close(err[0]);
+    if (terminal_ >= 0) close(terminal_);
     throw std::runtime_error("cannot start " + executable.string());
   }
   collector_ =
@@ -110,6 +125,7 @@ KioskProcess::~KioskProcess() {
     WaitForExit();
   }
   if (collector_.joinable()) collector_.join();
+  if (terminal_ >= 0) close(terminal_);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }
@@ -184,6 +200,15 @@ std::optional<int> KioskProcess::WaitForExit(Clock::duration timeout) {
 
 void KioskProcess::Signal(int signal) {
   kill(pid_, signal);
+}
+
+void KioskProcess::Type(const std::string& text) {
+  if (terminal_ < 0) throw std::logic_error("the program was started without a terminal");
+  for (std::size_t at = 0; at < text.size();) {
+    const auto n = write(terminal_, text.data() + at, text.size() - at);
+    if (n < 0) throw std::runtime_error("cannot type on the program's terminal");
+    at += static_cast<std::size_t>(n);
+  }
 }
 
 std::string KioskProcess::Stdout() {

@@ -12,8 +12,9 @@
 //   <dir>/kiosk.toml                   the settings file (--config)
 //   <dir>/home                         HOME; XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME
 //                                      lie below it
-// The program's standard input is /dev/null; it runs in a process group of its own, which is
-// killed if it is still running when the object goes.
+// The program's standard input is /dev/null, or with `terminal` a pseudo-terminal that Type
+// writes to; it runs in a process group of its own, which is killed if it is still running
+// when the object goes.
 
 #include <sys/types.h>
 
@@ -38,12 +39,13 @@ class KioskProcess {
     std::string bundle;  // the text of index.windows.bundle; none written when empty
     // The settings file's text. `{dir}` is replaced by the temporary directory.
     std::string settings = "[keys]\nsource = \"none\"\n";
-    std::vector<std::string> arguments;              // after the harness's own options
-    std::map<std::string, std::string> environment;  // added to HOME, XDG_*, PATH, LANG
-    std::map<std::string, std::string> files;        // more files, by path below the directory
-    bool passBundleDir = true;                       // give --bundle-dir <dir>/bundle
-    bool passConfig = true;                          // give --config <dir>/kiosk.toml
-    std::filesystem::path executable;                // default: the built melvatro-kiosk
+    std::vector<std::string> arguments{};              // after the harness's own options
+    std::map<std::string, std::string> environment{};  // added to HOME, XDG_*, PATH, LANG
+    std::map<std::string, std::string> files{};        // more files, by path below the directory
+    bool passBundleDir = true;                         // give --bundle-dir <dir>/bundle
+    bool passConfig = true;                            // give --config <dir>/kiosk.toml
+    bool terminal = false;                             // standard input is a pseudo-terminal
+    std::filesystem::path executable{};                // default: the built melvatro-kiosk
   };
 
   explicit KioskProcess(Options options);
@@ -65,6 +67,9 @@ class KioskProcess {
 
   void Signal(int signal);
 
+  // Types `text` on the program's terminal, as a user at its keyboard would (needs `terminal`).
+  void Type(const std::string& text);
+
   std::string Stdout();
   std::string Stderr();
 
@@ -77,6 +82,7 @@ class KioskProcess {
 
   std::filesystem::path dir_;
   pid_t pid_ = -1;
+  int terminal_ = -1;  // the pseudo-terminal's controlling side
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string stdout_;

@@ -34,13 +34,20 @@ TEST_F(RNModuleTest, InitializeAddsExactlyOneSecretHeaderAndPostsTheKeySubscript
   EXPECT_EQ(RunPosted(), 1u);
 }
 
-TEST_F(RNModuleTest, PostedWorkKeepsTheModuleAlive) {
-  module->Initialize(std::make_shared<RecordingReactContext>());
-  const std::weak_ptr<RNModule> watch = module;
+TEST_F(RNModuleTest, PostedWorkAndTheKeySubscriptionKeepTheModuleAlive) {
+  std::weak_ptr<RNModule> watch = module;
+  module->Print(std::nullopt);
   module.reset();
   EXPECT_FALSE(watch.expired());
-  EXPECT_EQ(RunPosted(), 1u);
+  RunPosted();
   EXPECT_TRUE(watch.expired());
+
+  auto subscribed = std::make_shared<RNModule>();
+  watch = subscribed;
+  subscribed->Initialize(std::make_shared<RecordingReactContext>());
+  subscribed.reset();
+  RunPosted();
+  EXPECT_FALSE(watch.expired()) << "the key handler stays with the window";
 }
 
 TEST_F(RNModuleTest, ASecretThatIsNoHeaderValueFailsInitializeWithoutShowingIt) {

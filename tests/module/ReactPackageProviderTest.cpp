@@ -159,14 +159,16 @@ TEST_F(ReactPackageProviderTest, SignalWithoutABoardFailsWithTheDriversError) {
 
 TEST_F(ReactPackageProviderTest, MethodsWithoutArgumentsNeverReadThem) {
   RecordingModuleBuilder builder;
-  NewModule(builder);
+  const auto module = NewModule(builder);
   builder.Initialize(std::make_shared<RecordingReactContext>());
   RunPosted();
+  const auto held = module.use_count();
 
   builder.CallVoid("checkPrint", std::make_shared<UntouchableReader>());
   builder.CallVoid("file", std::make_shared<UntouchableReader>());
-  // Each posted its work to the main view and returned.
-  EXPECT_EQ(RunPosted(), 2u);
+  // Each posted its work to the main view, which holds the module, and returned. The work is
+  // not run: the printer check would talk to the print agent's port.
+  EXPECT_EQ(module.use_count(), held + 2);
 }
 
 TEST_F(ReactPackageProviderTest, ExitIgnoresItsArgumentsAndEndsTheProcessWithStatusZero) {
