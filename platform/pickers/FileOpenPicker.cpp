@@ -1,6 +1,7 @@
 #include "platform/pickers/FileOpenPicker.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 #include "platform/config/Settings.h"
@@ -34,8 +35,11 @@ FileOpenPicker::FileOpenPicker(std::vector<std::string> command) : command_(std:
 
 asio::awaitable<std::shared_ptr<StorageFile>> FileOpenPicker::PickSingleFileAsync() {
   const OpenPicker open;
-  const auto path = co_await system::RunOnOwnThread<std::optional<std::string>>(
-      [command = command_] { return RunPickerCommand(command); });
+  // Named, not a temporary of the co_await: GCC 12 mishandles those.
+  std::function<std::optional<std::string>()> run = [command = command_] {
+    return RunPickerCommand(command);
+  };
+  const auto path = co_await system::RunOnOwnThread(std::move(run));
   if (!path) co_return nullptr;
   co_return StorageFile::GetFileFromPath(*path);
 }

@@ -160,13 +160,18 @@ TEST_F(ReactPackageProviderTest, SignalWithoutABoardFailsWithTheDriversError) {
 TEST_F(ReactPackageProviderTest, MethodsWithoutArgumentsNeverReadThem) {
   RecordingModuleBuilder builder;
   NewModule(builder);
-  builder.Initialize(std::make_shared<RecordingReactContext>());
+  const auto context = std::make_shared<RecordingReactContext>();
+  builder.Initialize(context);
   RunPosted();
 
   builder.CallVoid("checkPrint", std::make_shared<UntouchableReader>());
   builder.CallVoid("file", std::make_shared<UntouchableReader>());
   // Each posted its work to the main view and returned.
-  EXPECT_EQ(RunPosted(), 2u);
+  EXPECT_TRUE(context->Events().empty());
+  EXPECT_GE(RunPosted(), 2u);
+  // The pick was a cancel.
+  ASSERT_TRUE(RunUntil([&] { return !context->Events().empty(); }));
+  EXPECT_EQ(context->Events().back().name, "GetResultOCR");
 }
 
 TEST_F(ReactPackageProviderTest, ExitIgnoresItsArgumentsAndEndsTheProcessWithStatusZero) {
@@ -200,16 +205,16 @@ TEST_F(ReactPackageProviderTest, ListenerMethodsTakeAnyArgumentsAndDoNothing) {
   EXPECT_EQ(relays->OpenCount(0), 0);
 }
 
-TEST_F(ReactPackageProviderTest, RegistrateRejectsFromTheWorkerPoolUntilTheUploadExists) {
+TEST_F(ReactPackageProviderTest, RegistrateRejectsFromTheWorkerPoolWithTheHostsErrorObject) {
   RecordingModuleBuilder builder;
   NewModule(builder);
-  const auto promise =
-      builder.CallPromise("registrate", Json::array({"key", "{\"name\":\"x\"}", "AAAA"}));
+  const auto promise = builder.CallPromise(
+      "registrate", Json::array({"key", "{\"name\":\"x\"}", "data:image/png;base64,AAAA"}));
   ASSERT_EQ(promise->Wait(), RecordedPromise::State::Rejected);
   EXPECT_NE(promise->SettledOn(), std::this_thread::get_id());
   const auto expected = nlohmann::ordered_json::parse(
-      R"([{"code":"-2146233079","message":"\"registrate\" is not available yet.",)"
-      R"("userInfo":null,"nativeStackWindows":""}])");
+      R"([{"code":"-2146233033","message":"The input is not valid Base64 text: a character )"
+      R"(outside the Base64 alphabet at position 5.","userInfo":null,"nativeStackWindows":""}])");
   EXPECT_EQ(promise->Value().dump(), expected.dump());
 }
 
