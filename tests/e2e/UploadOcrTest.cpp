@@ -1,6 +1,10 @@
 // Item upload and OCR through the whole program: a bundle under Node.js calls the native
 // module, which talks to a real HTTPS server on loopback and runs the configured picker.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <thread>
 
 #include "tests/e2e/KioskProcess.h"
 #include "tests/platform/http/HttpsTestServer.h"
@@ -125,6 +129,44 @@ TEST(UploadOcr, FileReportsCancelImageAndAnswerAndNetworkFailure) {
   EXPECT_EQ(offline.Stdout(),
             "\"[error]네트워크가 원활하지 않습니다.\\n연결 상태 확인 후 다시 시도해주세요.\"\n");
   EXPECT_EQ(offline.Stderr().find(kSecret), std::string::npos);
+}
+
+// A process that is gone, or a zombie waiting for a parent that is not us.
+bool Ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const auto close = text.rfind(')');
+  return text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z");
+}
+
+TEST(UploadOcr, APickerStillOpenWhenTheKioskExitsIsEnded) {
+  KioskProcess kiosk({
+      .bundle = R"(
+        const { NativeModules } = require('react-native');
+        NativeModules.RNModule.file();
+        const fs = require('fs');
+        const waitForPicker = setInterval(() => {
+          if (fs.existsSync(process.env.PICKER_PID)) {
+            clearInterval(waitForPicker);
+            NativeModules.RNModule.exit();
+          }
+        }, 20);
+      )",
+      .settings = Settings(
+          "[ocr]\nendpoint = \"https://127.0.0.1:1/infer\"\nsecret = \"s\"\n"
+          "[picker]\ncommand = [\"sh\", \"-c\", \"echo $$ > \\\"$0.tmp\\\"; mv \\\"$0.tmp\\\" "
+          "\\\"$0\\\"; exec sleep 60\", \"{dir}/picker.pid\"]\n"),
+      .environment = {{"PICKER_PID", "{dir}/picker.pid"}},
+  });
+  EXPECT_EQ(kiosk.WaitForExit(), 0) << kiosk.Stderr();
+  std::ifstream file(kiosk.Directory() / "picker.pid");
+  pid_t picker = 0;
+  ASSERT_TRUE(file >> picker);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Ended(picker) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(Ended(picker));
 }
 
 }  // namespace
