@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/http/MediaTypeHeaderValue.h"
+#include "platform/http/HeaderSyntax.h"
 #include "platform/system/Base64.h"
 #include "platform/system/Errors.h"
 

@@ -1,19 +1,11 @@
 #include "platform/http/MediaTypeHeaderValue.h"
 
-#include <algorithm>
-
+#include "platform/http/HeaderSyntax.h"
 #include "platform/system/Errors.h"
 
 namespace platform::http {
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -39,23 +31,6 @@ std::string Unquoted(std::string_view value) {
 }
 
 }  // namespace
-
-bool IsToken(std::string_view text) {
-  constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
-  return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           kSymbols.find(c) != std::string_view::npos;
-  });
-}
-
-std::string QuotedString(std::string_view text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + '"';
-}
 
 MediaTypeHeaderValue::MediaTypeHeaderValue(std::string mediaType)
     : mediaType_(std::move(mediaType)) {

@@ -40,10 +40,4 @@ class MediaTypeHeaderValue {
   std::vector<Parameter> parameters_;
 };
 
-// True for a non-empty HTTP token (RFC 9110 section 5.6.2).
-bool IsToken(std::string_view text);
-
-// `text` as an RFC 9110 quoted-string: in double quotes, with '"' and '\' escaped.
-std::string QuotedString(std::string_view text);
-
 }  // namespace platform::http
