@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/http/HttpClient.h"
+#include "platform/pickers/StorageFile.h"
 #include "platform/react/IReactContext.h"
 #include "platform/ui/CoreWindow.h"
 
@@ -46,9 +47,11 @@ class RNModule : public std::enable_shared_from_this<RNModule> {
   void CheckPrint();
   void GetFile();
 
-  // Uploads one item; completes with the answer text. Failures before the transfer (a bad
-  // header value, bad Base64, an absent text) are raised by the call itself. The texts are
-  // taken by value: the transfer outlives the caller's arguments.
+  // Uploads one item to "https://" + upload.host + "/coffee"; completes with the answer text,
+  // whatever the answer's status. Failures before the transfer (a bad header value, bad
+  // Base64, an absent text, upload.host not set) are raised by the call itself; nothing has
+  // been sent then. The texts are taken by value: the transfer outlives the caller's
+  // arguments.
   asio::awaitable<std::string> Registrate(OptionalText access, OptionalText coffeeInfo,
                                           OptionalText base64Image);
 
@@ -66,8 +69,9 @@ class RNModule : public std::enable_shared_from_this<RNModule> {
   const TextCallback& GetImageBase64() const { return getImageBase64; }
   void GetImageBase64(TextCallback callback) { getImageBase64 = std::move(callback); }
 
-  // The client of the OCR requests, as Initialize left it.
+  // The client of the OCR requests, as Initialize left it. Tests shorten its time-out.
   const platform::http::HttpClient& OcrHttpClient() const { return *httpClient; }
+  platform::http::HttpClient& OcrHttpClient() { return *httpClient; }
 
  private:
   // Queues `work` on the main view's dispatcher at normal priority; nothing waits for it.
@@ -96,6 +100,15 @@ class RNModule : public std::enable_shared_from_this<RNModule> {
   asio::awaitable<void> PrinterCheck();
   // Starts `work` on the UI thread, holding the module until it ends.
   void Spawn(asio::awaitable<void> work, const char* what);
+
+  // One OCR run on the UI thread: pick a file, send it with its request description, raise
+  // GetImageBase64 and GetResultOCR. Reports every failure through GetResultOCR.
+  asio::awaitable<void> File();
+  // The whole content of `file` as Base64 text.
+  static asio::awaitable<std::string> ConvertFileToBase64(
+      std::shared_ptr<platform::pickers::StorageFile> file);
+  // Whole seconds since 1970-01-01 00:00:00 UTC, as decimal text.
+  static std::string UnixTimeNow();
 
   const std::string URL;
   std::string sb;

@@ -1,14 +1,55 @@
+#include <memory>
+
 #include "module/RNModule.h"
+#include "platform/config/Settings.h"
+#include "platform/http/ByteArrayContent.h"
+#include "platform/http/MultipartFormDataContent.h"
+#include "platform/http/StringContent.h"
+#include "platform/system/Base64.h"
 #include "platform/system/Errors.h"
 
 namespace MelvatroKiosk {
 
-// The item upload is not built yet: every call fails before its transfer, so the promise
-// rejects with this message.
-asio::awaitable<std::string> RNModule::Registrate(OptionalText /*access*/,
-                                                  OptionalText /*coffeeInfo*/,
-                                                  OptionalText /*base64Image*/) {
-  throw platform::system::InvalidOperationException("\"registrate\" is not available yet.");
+namespace {
+
+using platform::http::HttpClient;
+using platform::http::MultipartFormDataContent;
+
+constexpr const char* kBoundary = "----WebKitFormBoundary1234567890";
+
+// The client goes with the form: both are released when the answer has been read, or when
+// the exchange fails.
+asio::awaitable<std::string> Upload(std::unique_ptr<HttpClient> client,
+                                    std::shared_ptr<MultipartFormDataContent> content,
+                                    std::string requestUri) {
+  const auto response = co_await client->PostAsync(requestUri, content);
+  co_return co_await response.Content().ReadAsStringAsync();
+}
+
+}  // namespace
+
+asio::awaitable<std::string> RNModule::Registrate(OptionalText access, OptionalText coffeeInfo,
+                                                  OptionalText base64Image) {
+  auto client = std::make_unique<HttpClient>();
+  client->DefaultRequestHeaders().Add("access", access);
+
+  if (!base64Image) throw platform::system::ArgumentNullException("base64Image");
+  auto bytes = platform::system::FromBase64String(*base64Image);
+
+  auto content = std::make_shared<MultipartFormDataContent>(kBoundary);
+  auto image = std::make_shared<platform::http::ByteArrayContent>(std::move(bytes));
+  image->Headers().ContentType(platform::http::MediaTypeHeaderValue("image/png"));
+  if (!coffeeInfo) throw platform::system::ArgumentNullException("coffeeInfo");
+  auto text = std::make_shared<platform::http::StringContent>(*coffeeInfo);
+  content->Add(text, "coffee_info");
+  content->Add(image, "file", "noname.png");
+
+  const auto& host = platform::config::Settings::Current().uploadHost;
+  if (!host || host->empty()) {
+    throw platform::system::InvalidOperationException(
+        "The upload endpoint is not configured: set upload.host in the settings file.");
+  }
+  return Upload(std::move(client), std::move(content), "https://" + *host + "/coffee");
 }
 
 }  // namespace MelvatroKiosk

@@ -1,10 +1,20 @@
 #pragma once
-// An HTTP client: default request headers sent with every request it makes, and the time
-// allowed for each request.
+// An HTTP client: default request headers sent with every request it makes, the time allowed
+// for each request, and POST of a body with the whole answer buffered.
+//
+// Each exchange runs through libcurl on a thread of its own, so that a slow peer holds up
+// neither an event loop nor the shared worker pool; the awaiting coroutine resumes on its own
+// executor. Certificates are always verified, against the system's authorities and those of
+// the setting tls.ca_file. Redirects are not followed: a 3xx answer is the answer.
 
+#include <asio/awaitable.hpp>
 #include <chrono>
+#include <memory>
+#include <string>
 
+#include "platform/http/HttpContent.h"
 #include "platform/http/HttpRequestHeaders.h"
+#include "platform/http/HttpResponseMessage.h"
 
 namespace platform::http {
 
@@ -24,6 +34,18 @@ class HttpClient {
   }
 
   std::chrono::milliseconds Timeout() const noexcept { return timeout_; }
+  // For the requests made after it. The kiosk keeps the default; tests shorten it.
+  void Timeout(std::chrono::milliseconds timeout) noexcept { timeout_ = timeout; }
+
+  // POSTs `content` to `requestUri` with the default headers and the content's type, and
+  // completes with the whole answer, whatever its status. Several requests may run at once;
+  // each takes the headers, the time-out and tls.ca_file as they are when it starts.
+  // Failures: a URI that is not absolute http or https, InvalidOperationException; a
+  // tls.ca_file that cannot be read, IOException; the exchange itself (connection, name,
+  // TLS, transport, an answer cut short), HttpRequestException; no whole answer within the
+  // time-out, OperationCanceledException; a body that cannot be read, the body's failure.
+  asio::awaitable<HttpResponseMessage> PostAsync(const std::string& requestUri,
+                                                 std::shared_ptr<HttpContent> content) const;
 
  private:
   HttpRequestHeaders defaultRequestHeaders_;

@@ -1,31 +1,11 @@
 #include "platform/http/HttpRequestHeaders.h"
 
 #include <algorithm>
-#include <string_view>
 
+#include "platform/http/HeaderSyntax.h"
 #include "platform/system/Errors.h"
 
 namespace platform::http {
-
-namespace {
-
-// RFC 9110 token characters.
-bool IsToken(std::string_view name) {
-  constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
-  return std::all_of(name.begin(), name.end(), [&](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           kSymbols.find(c) != std::string_view::npos;
-  });
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
-}  // namespace
 
 void HttpRequestHeaders::Add(const std::string& name, const std::optional<std::string>& value) {
   if (name.empty()) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "module/RNModule.h"
@@ -23,6 +25,8 @@ class ModuleFixture : public ::testing::Test {
     platform::config::Settings settings;
     settings.ocrEndpoint = "https://ocr.example.com/custom/v1/38402/token/infer";
     settings.ocrSecret = kSecret;
+    // A pick is a cancel unless a test says otherwise: no dialog ever opens.
+    settings.pickerCommand = {"false"};
     platform::config::Settings::SetCurrent(settings);
     platform::ui::MainView::SetRunning(&view);
     platform::hid::SetCurrentBackend(relays);
@@ -44,6 +48,25 @@ class ModuleFixture : public ::testing::Test {
   std::size_t RunPosted() {
     view.Io().restart();
     return view.Io().poll();
+  }
+
+  // Runs the main view's loop until `done` holds (true) or `limit` has passed (false).
+  bool RunUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      view.Io().restart();
+      view.Io().run_one_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  // Changes the current settings; modules made afterwards read them.
+  static void Configure(const std::function<void(platform::config::Settings&)>& change) {
+    auto settings = platform::config::Settings::Current();
+    change(settings);
+    platform::config::Settings::SetCurrent(settings);
   }
 
   platform::ui::MainView view;

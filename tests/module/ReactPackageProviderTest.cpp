@@ -202,16 +202,16 @@ TEST_F(ReactPackageProviderTest, ListenerMethodsTakeAnyArgumentsAndDoNothing) {
   EXPECT_EQ(relays->OpenCount(0), 0);
 }
 
-TEST_F(ReactPackageProviderTest, RegistrateRejectsFromTheWorkerPoolUntilTheUploadExists) {
+TEST_F(ReactPackageProviderTest, RegistrateRejectsFromTheWorkerPoolWithTheHostsErrorObject) {
   RecordingModuleBuilder builder;
   NewModule(builder);
-  const auto promise =
-      builder.CallPromise("registrate", Json::array({"key", "{\"name\":\"x\"}", "AAAA"}));
+  const auto promise = builder.CallPromise(
+      "registrate", Json::array({"key", "{\"name\":\"x\"}", "data:image/png;base64,AAAA"}));
   ASSERT_EQ(promise->Wait(), RecordedPromise::State::Rejected);
   EXPECT_NE(promise->SettledOn(), std::this_thread::get_id());
   const auto expected = nlohmann::ordered_json::parse(
-      R"([{"code":"-2146233079","message":"\"registrate\" is not available yet.",)"
-      R"("userInfo":null,"nativeStackWindows":""}])");
+      R"([{"code":"-2146233033","message":"The input is not valid Base64 text: a character )"
+      R"(outside the Base64 alphabet at position 5.","userInfo":null,"nativeStackWindows":""}])");
   EXPECT_EQ(promise->Value().dump(), expected.dump());
 }
 

@@ -1,0 +1,47 @@
+#include "platform/pickers/FileOpenPicker.h"
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+#include "platform/config/Settings.h"
+#include "platform/pickers/PickerCommand.h"
+#include "platform/system/Errors.h"
+#include "platform/system/OwnThread.h"
+
+namespace platform::pickers {
+
+namespace {
+
+std::atomic<bool> pickerOpen{false};
+
+class OpenPicker {
+ public:
+  OpenPicker() {
+    if (pickerOpen.exchange(true)) {
+      throw system::InvalidOperationException("Another file picker is already open.");
+    }
+  }
+  ~OpenPicker() { pickerOpen = false; }
+  OpenPicker(const OpenPicker&) = delete;
+  OpenPicker& operator=(const OpenPicker&) = delete;
+};
+
+}  // namespace
+
+FileOpenPicker::FileOpenPicker() : FileOpenPicker(config::Settings::Current().pickerCommand) {}
+
+FileOpenPicker::FileOpenPicker(std::vector<std::string> command) : command_(std::move(command)) {}
+
+asio::awaitable<std::shared_ptr<StorageFile>> FileOpenPicker::PickSingleFileAsync() {
+  const OpenPicker open;
+  // Named, not a temporary of the co_await: GCC 12 mishandles those.
+  std::function<std::optional<std::string>()> run = [command = command_] {
+    return RunPickerCommand(command);
+  };
+  const auto path = co_await system::RunOnOwnThread(std::move(run));
+  if (!path) co_return nullptr;
+  co_return StorageFile::GetFileFromPath(*path);
+}
+
+}  // namespace platform::pickers

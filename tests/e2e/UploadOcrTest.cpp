@@ -1,0 +1,173 @@
+// Item upload and OCR through the whole program: a bundle under Node.js calls the native
+// module, which talks to a real HTTPS server on loopback and runs the configured picker.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <thread>
+
+#include "tests/e2e/KioskProcess.h"
+#include "tests/platform/http/HttpsTestServer.h"
+
+namespace MelvatroKiosk::Testing {
+namespace {
+
+using MelvatroKiosk::testing::HttpsTestServer;
+
+constexpr const char* kSecret = "c2VjcmV0LXZhbHVlLWZvci10aGUtZW5kLXRvLWVuZC0x";
+
+std::string Settings(const std::string& rest) {
+  return "[keys]\nsource = \"none\"\n[tls]\nca_file = \"" + HttpsTestServer::AuthorityFile() +
+         "\"\n" + rest;
+}
+
+TEST(UploadOcr, RegistrateResolvesWithTheAnswerOrRejectsWithTheHostsError) {
+  HttpsTestServer server({.status = 201, .body = R"({"id":7})"});
+  KioskProcess kiosk({
+      .bundle = R"(
+        const { NativeModules } = require('react-native');
+        const m = NativeModules.RNModule;
+        m.registrate('key-1', '{"name":"라떼"}', 'iVBORw0KGgo=')
+          .then((text) => {
+            console.log('resolved ' + JSON.stringify(text));
+            return m.registrate('key-1', '{}', 'not Base64!');
+          })
+          .then(() => console.log('resolved again'), (e) => {
+            console.log('rejected ' + JSON.stringify([e.code, e.message, e.userInfo]));
+            m.exit();
+          });
+      )",
+      .settings = Settings("[upload]\nhost = \"" + server.Host() + "\"\n"),
+  });
+  EXPECT_EQ(kiosk.WaitForExit(), 0) << kiosk.Stderr();
+  EXPECT_EQ(kiosk.Stdout(),
+            "resolved \"{\\\"id\\\":7}\"\n"
+            "rejected [\"-2146233033\",\"The input is not valid Base64 text: a character "
+            "outside the Base64 alphabet at position 11.\",null]\n");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].url, "/coffee");
+  EXPECT_EQ(requests[0].Header("access"), std::vector<std::string>{"key-1"});
+  EXPECT_NE(requests[0].body.find("\r\n\r\n{\"name\":\"라떼\"}\r\n"), std::string::npos);
+  EXPECT_NE(requests[0].body.find("\r\n\r\n\x89PNG\r\n\x1a\n\r\n"), std::string::npos);
+}
+
+TEST(UploadOcr, RegistrateWithoutAnUploadHostSaysWhichSettingIsMissing) {
+  KioskProcess kiosk({
+      .bundle = R"(
+        const { NativeModules } = require('react-native');
+        NativeModules.RNModule.registrate('k', '{}', 'AAAA').catch((e) => {
+          console.log(e.message);
+          NativeModules.RNModule.exit();
+        });
+      )",
+      .settings = Settings(""),
+  });
+  EXPECT_EQ(kiosk.WaitForExit(), 0) << kiosk.Stderr();
+  EXPECT_EQ(kiosk.Stdout(),
+            "The upload endpoint is not configured: set upload.host in the settings file.\n");
+}
+
+// Three runs of "file": the picker cancels, then picks; the third run meets a service that
+// is gone.
+TEST(UploadOcr, FileReportsCancelImageAndAnswerAndNetworkFailure) {
+  HttpsTestServer server({.headers = {{"Content-Type", "application/json; charset=utf-8"}},
+                          .body = R"({"result":"아메리카노"})"});
+  const std::string endpoint = server.Url(
+      "/custom/v1/38402/"
+      "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff/infer");
+  KioskProcess kiosk({
+      .bundle = R"(
+        const { NativeModules, DeviceEventEmitter } = require('react-native');
+        let runs = 0;
+        DeviceEventEmitter.addListener('GetImageBase64',
+          (value) => console.log('GetImageBase64 ' + JSON.stringify(value)));
+        DeviceEventEmitter.addListener('GetResultOCR', (value) => {
+          console.log('GetResultOCR ' + JSON.stringify(value));
+          if (++runs < 2) NativeModules.RNModule.file();
+          else NativeModules.RNModule.exit();
+        });
+        NativeModules.RNModule.file();
+      )",
+      .settings = Settings(
+          "[ocr]\nendpoint = \"" + endpoint +
+          "\"\n[picker]\ncommand = [\"sh\", \"-c\", "
+          "\"if [ -e \\\"$0\\\" ]; then printf '%s\\\\n' \\\"$1\\\"; else touch \\\"$0\\\"; exit "
+          "1; fi\", \"{dir}/picked-once\", \"{dir}/receipt.png\"]\n"),
+      .environment = {{"MELVATRO_OCR_SECRET", kSecret}},
+      .files = {{"receipt.png", "PNGDATA"}},
+  });
+  EXPECT_EQ(kiosk.WaitForExit(), 0) << kiosk.Stderr();
+  EXPECT_EQ(kiosk.Stdout(),
+            "GetResultOCR \"\"\n"
+            "GetImageBase64 \"UE5HREFUQQ==\"\n"
+            "GetResultOCR \"{\\\"result\\\":\\\"아메리카노\\\"}\"\n");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Header("X-OCR-SECRET"), std::vector<std::string>{kSecret});
+  EXPECT_NE(requests[0].body.find("\"images\":[{\"format\":\"png\",\"name\":\"receipt.png\"}]"),
+            std::string::npos);
+  EXPECT_EQ(kiosk.Stderr().find(kSecret), std::string::npos);
+
+  KioskProcess offline({
+      .bundle = R"(
+        const { NativeModules, DeviceEventEmitter } = require('react-native');
+        DeviceEventEmitter.addListener('GetImageBase64', () => console.log('GetImageBase64'));
+        DeviceEventEmitter.addListener('GetResultOCR', (value) => {
+          console.log(JSON.stringify(value));
+          NativeModules.RNModule.exit();
+        });
+        NativeModules.RNModule.file();
+      )",
+      .settings = Settings(
+          "[ocr]\nendpoint = \"https://127.0.0.1:" + std::to_string(HttpsTestServer::UnusedPort()) +
+          "/infer\"\nsecret = \"" + kSecret +
+          "\"\n[picker]\ncommand = [\"printf\", \"%s\", \"{dir}/a.png\"]\n"),
+      .files = {{"a.png", "A"}},
+  });
+  EXPECT_EQ(offline.WaitForExit(), 0) << offline.Stderr();
+  EXPECT_EQ(offline.Stdout(),
+            "\"[error]네트워크가 원활하지 않습니다.\\n연결 상태 확인 후 다시 시도해주세요.\"\n");
+  EXPECT_EQ(offline.Stderr().find(kSecret), std::string::npos);
+}
+
+// A process that is gone, or a zombie waiting for a parent that is not us.
+bool Ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const auto close = text.rfind(')');
+  return text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z");
+}
+
+TEST(UploadOcr, APickerStillOpenWhenTheKioskExitsIsEnded) {
+  KioskProcess kiosk({
+      .bundle = R"(
+        const { NativeModules } = require('react-native');
+        NativeModules.RNModule.file();
+        const fs = require('fs');
+        const waitForPicker = setInterval(() => {
+          if (fs.existsSync(process.env.PICKER_PID)) {
+            clearInterval(waitForPicker);
+            NativeModules.RNModule.exit();
+          }
+        }, 20);
+      )",
+      .settings = Settings(
+          "[ocr]\nendpoint = \"https://127.0.0.1:1/infer\"\nsecret = \"s\"\n"
+          "[picker]\ncommand = [\"sh\", \"-c\", \"echo $$ > \\\"$0.tmp\\\"; mv \\\"$0.tmp\\\" "
+          "\\\"$0\\\"; exec sleep 60\", \"{dir}/picker.pid\"]\n"),
+      .environment = {{"PICKER_PID", "{dir}/picker.pid"}},
+  });
+  EXPECT_EQ(kiosk.WaitForExit(), 0) << kiosk.Stderr();
+  std::ifstream file(kiosk.Directory() / "picker.pid");
+  pid_t picker = 0;
+  ASSERT_TRUE(file >> picker);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Ended(picker) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(Ended(picker));
+}
+
+}  // namespace
+}  // namespace MelvatroKiosk::Testing
