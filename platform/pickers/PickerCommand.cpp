@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,10 +10,9 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/system/ChildProcess.h"
 #include "platform/system/Errors.h"
 #include "platform/ui/Application.h"
-
-extern char** environ;
 
 namespace platform::pickers {
 
@@ -61,33 +59,13 @@ class RunningChild {
 };
 
 pid_t Spawn(const std::vector<std::string>& command, int output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   // None of this process's sockets, pipes or devices go to the picker.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, signal);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-
-  std::vector<std::string> arguments = command;
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  const platform::system::SpawnOptions options{.descriptors = {{output, STDOUT_FILENO}},
+                                               .closeOthers = true};
   pid_t pid = 0;
-  const int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (result != 0) Fail(command.front(), std::string("cannot be run: ") + std::strerror(result));
+  if (const int result = platform::system::SpawnProcess(command, options, pid); result != 0) {
+    Fail(command.front(), std::string("cannot be run: ") + std::strerror(result));
+  }
   return pid;
 }
 

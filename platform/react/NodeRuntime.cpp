@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,10 +15,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/system/ChildProcess.h"
 #include "platform/system/Errors.h"
 #include "platform/ui/Application.h"
-
-extern char** environ;
 
 namespace platform::react {
 
@@ -112,38 +110,12 @@ int NodeRuntime::Spawn(const StartInfo& info) {
   const auto [toChildRead, toChildWrite] = MakePipe();
   const auto [fromChildRead, fromChildWrite] = MakePipe();
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, toChildRead, kFromHostDescriptor);
-  posix_spawn_file_actions_adddup2(&actions, fromChildWrite, kToHostDescriptor);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, signal);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-
-  std::vector<std::string> arguments{info.runtimePath, "--eval", PreludeSource(), "--",
-                                     info.bundlePath};
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
+  const platform::system::SpawnOptions options{
+      .descriptors = {{toChildRead, kFromHostDescriptor}, {fromChildWrite, kToHostDescriptor}},
+      .ownProcessGroup = true};
   pid_t pid = 0;
-  const bool searchPath = info.runtimePath.find('/') == std::string::npos;
-  const int result = searchPath
-                         ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
-                         : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  const int result = platform::system::SpawnProcess(
+      {info.runtimePath, "--eval", PreludeSource(), "--", info.bundlePath}, options, pid);
   close(toChildRead);
   close(fromChildWrite);
   if (result != 0) {
