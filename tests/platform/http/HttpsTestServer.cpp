@@ -205,7 +205,7 @@ void HttpsTestServer::Collect() {
         }
         request.body =
             AsText(platform::system::FromBase64String(record["body"].get<std::string>()));
-        request.remotePort = record["remotePort"];
+        request.remotePort = record.value("remotePort", 0);
         requests_.push_back(std::move(request));
       }
       changed_.notify_all();

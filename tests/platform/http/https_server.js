@@ -16,6 +16,8 @@ const body = Buffer.from(answer.body || '', 'base64');
 const server = https.createServer(
   { key: fs.readFileSync(keyFile), cert: fs.readFileSync(certFile) },
   (request, response) => {
+    // Taken now: once a client has given up, its socket no longer knows the port.
+    const remotePort = request.socket.remotePort;
     const chunks = [];
     request.on('data', (chunk) => chunks.push(chunk));
     request.on('end', () => {
@@ -24,7 +26,7 @@ const server = https.createServer(
         url: request.url,
         headers: request.rawHeaders,
         body: Buffer.concat(chunks).toString('base64'),
-        remotePort: request.socket.remotePort,
+        remotePort,
       }) + '\n');
       switch (answer.mode) {
         case 'silent':
@@ -47,4 +49,6 @@ server.listen(0, '127.0.0.1', () => {
   process.stdout.write('listening ' + server.address().port + '\n');
 });
 process.stdin.on('end', () => process.exit(0));
+// A test that has finished may close our output before we end.
+process.stdout.on('error', () => process.exit(0));
 process.stdin.resume();
