@@ -44,7 +44,7 @@ TEST(UploadOcr, RegistrateResolvesWithTheAnswerOrRejectsWithTheHostsError) {
             "resolved \"{\\\"id\\\":7}\"\n"
             "rejected [\"-2146233033\",\"The input is not valid Base64 text: a character "
             "outside the Base64 alphabet at position 11.\",null]\n");
-  const auto requests = server.Requests();
+  const auto requests = server.WaitForRequests(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].url, "/coffee");
   EXPECT_EQ(requests[0].Header("access"), std::vector<std::string>{"key-1"});
@@ -102,7 +102,7 @@ TEST(UploadOcr, FileReportsCancelImageAndAnswerAndNetworkFailure) {
             "GetResultOCR \"\"\n"
             "GetImageBase64 \"UE5HREFUQQ==\"\n"
             "GetResultOCR \"{\\\"result\\\":\\\"아메리카노\\\"}\"\n");
-  const auto requests = server.Requests();
+  const auto requests = server.WaitForRequests(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Header("X-OCR-SECRET"), std::vector<std::string>{kSecret});
   EXPECT_NE(requests[0].body.find("\"images\":[{\"format\":\"png\",\"name\":\"receipt.png\"}]"),

@@ -110,7 +110,7 @@ TEST_F(RNModuleOcrTest, SendsThePickedFileWithItsDescriptionThenReportsImageAndA
   const auto after = std::chrono::system_clock::now();
   EXPECT_EQ(RunFile(), (Events{{"GetImageBase64", Base64(bytes)}, {"GetResultOCR", answer}}));
 
-  const auto requests = server.Requests();
+  const auto requests = server.WaitForRequests(2);
   ASSERT_EQ(requests.size(), 2u);
   std::vector<std::string> boundaries;
   for (const auto& request : requests) {
@@ -164,7 +164,7 @@ TEST_F(RNModuleOcrTest, AnEmptyFileAndAnErrorAnswerArePassedOn) {
   Start(server.Port(), Picking(File("empty.png", "")));
   EXPECT_EQ(RunFile(), (Events{{"GetImageBase64", ""},
                                {"GetResultOCR", R"({"code":"0011","message":"bad"})"}}));
-  const auto requests = server.Requests();
+  const auto requests = server.WaitForRequests(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests[0].body.find("application/octet-stream\r\n\r\n\r\n--"), std::string::npos);
 }
@@ -228,7 +228,7 @@ TEST_F(RNModuleOcrTest, OtherFailuresGiveErrorAndTheirMessage) {
   EXPECT_EQ(
       RunFile(),
       (Events{{"GetResultOCR", "[error]Object reference not set to an instance of an object."}}));
-  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.WaitForRequests(1).size(), 1u);
 }
 
 TEST_F(RNModuleOcrTest, MissingSettingsFailTheRunBeforeThePickerOpens) {

@@ -71,7 +71,7 @@ TEST_F(RNModuleUploadTest, SendsTheItemAsItsFormAndResolvesWithAnyAnswer) {
   EXPECT_EQ(promise->Value(), nlohmann::ordered_json::array({"등록 실패"}));
   EXPECT_NE(promise->SettledOn(), std::this_thread::get_id());
 
-  const auto requests = server.Requests();
+  const auto requests = server.WaitForRequests(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].url, "/coffee");
@@ -89,7 +89,7 @@ TEST_F(RNModuleUploadTest, EmptyTextsStillMakeAWholeRequest) {
   const auto promise = Registrate(Json::array({nullptr, "", ""}));
   ASSERT_EQ(promise->Wait(), State::Resolved) << promise->Value().dump();
   EXPECT_EQ(promise->Value(), nlohmann::ordered_json::array({""}));
-  const auto requests = server.Requests();
+  const auto requests = server.WaitForRequests(1);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Header("access"), std::vector<std::string>{""});
   EXPECT_EQ(requests[0].body, Form("", ""));
@@ -152,7 +152,7 @@ TEST_F(RNModuleUploadTest, OverlappingUploadsHaveAConnectionEach) {
   ASSERT_EQ(second->Wait(), State::Resolved);
   EXPECT_EQ(first->Value(), nlohmann::ordered_json::array({"ok"}));
   EXPECT_EQ(second->Value(), nlohmann::ordered_json::array({"ok"}));
-  const auto requests = server.Requests();
+  const auto requests = server.WaitForRequests(2);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[0].remotePort, requests[1].remotePort);
 }

@@ -108,7 +108,8 @@ TEST_F(HttpClientPostTest, FailuresOfTheExchangeAreRequestFailures) {
 TEST_F(HttpClientPostTest, ANeverAnsweringServerEndsInACancellationAfterTheTimeOut) {
   EXPECT_EQ(client.Timeout(), 100s);
   HttpsTestServer server({.mode = HttpsTestServer::Mode::Silent});
-  client.Timeout(300ms);
+  // Long enough for the request to arrive whole on a loaded machine, short for a test.
+  client.Timeout(1500ms);
   const auto start = std::chrono::steady_clock::now();
   try {
     Post(server.Url("/"), std::make_shared<StringContent>("x"));
@@ -116,12 +117,12 @@ TEST_F(HttpClientPostTest, ANeverAnsweringServerEndsInACancellationAfterTheTimeO
   } catch (const system::OperationCanceledException& failure) {
     EXPECT_STREQ(failure.what(),
                  "The request was cancelled: no complete answer came within the time-out of "
-                 "300 milliseconds.");
+                 "1500 milliseconds.");
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(elapsed, 300ms);
+  EXPECT_GE(elapsed, 1500ms);
   EXPECT_LT(elapsed, 10s);
-  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.WaitForRequests(1).size(), 1u);
 }
 
 TEST_F(HttpClientPostTest, AWaitingTransferLeavesTheLoopFree) {

@@ -59,6 +59,8 @@ class HttpsTestServer {
   // Waits until `count` requests have arrived or `limit` has passed; returns those there are.
   std::vector<Request> WaitForRequests(std::size_t count,
                                        std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Those recorded so far. A request's record may be read after its answer has arrived, so
+  // a test that expects requests waits for them.
   std::vector<Request> Requests();
 
   // The PEM file of the test authority, made once per process.
