@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "platform/system/Base64.h"
+#include "platform/system/ChildProcess.h"
 
 extern char** environ;
 
@@ -140,15 +141,8 @@ HttpsTestServer::HttpsTestServer(Answer answer) {
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
     throw std::runtime_error("cannot make pipes");
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const int result = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int result = platform::system::SpawnProcess(
+      arguments, {.descriptors = {{in[0], STDIN_FILENO}, {out[1], STDOUT_FILENO}}}, pid_);
   close(in[0]);
   close(out[1]);
   input_ = in[1];
