@@ -88,9 +88,9 @@ class SerialPort {
   // ArgumentOutOfRangeException for a baud rate termios cannot set. A failed open leaves the
   // port closed.
   void Open();
-  // Releases the device. No further notification starts; one in progress runs to its end and
-  // is not waited for here (its handler may be waiting for the caller), but at the next Open
-  // once it has ended, or at destruction.
+  // Releases the device. No further notification starts. One in progress on another thread
+  // runs to its end without being waited for here, since its handler may be waiting for the
+  // caller; its thread is joined at the next Open after it has ended, or at destruction.
   void Close();
   bool IsOpen() const;
   // Whether the device hung up or failed a read since the port opened: nothing more arrives,
@@ -128,7 +128,8 @@ class SerialPort {
   // With mutex_ held through lock; releases it while each handler runs.
   void Notify(std::unique_lock<std::mutex>& lock, std::uint64_t generation);
   // With lifecycle_ held: closes the descriptors and hands back the notification thread for
-  // the caller to join once lifecycle_ is released, or none when it is running a handler.
+  // the caller to join once lifecycle_ is released; none while a handler runs, when it goes to
+  // retired_ instead.
   std::thread Shutdown();
 
   std::mutex lifecycle_;  // orders Open and Close
