@@ -279,10 +279,15 @@ TEST_F(SerialAgnetTest, ReadsEveryLineOfAChunk) {
     pty.Send("Weight: " + std::to_string(i) + " kg\nWeight: " + std::to_string(i + 1) + " kg\n");
   }
   const bool all = events.WaitFor([&] { return events.weights.size() == 100; });
-  ::testing::internal::GetCapturedStdout();
+  pty.Send(
+      "\x02"
+      "END\r\n");  // read after the last reading's console line
+  events.WaitFor([&] { return events.codes.size() == 3; });
+  const std::string console = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(all) << events.weights.size() << " readings";
   EXPECT_EQ(events.weights.front(), "1 Kg");
   EXPECT_EQ(events.weights.back(), "100 Kg");
+  EXPECT_TRUE(console.ends_with("\n99\n100\n")) << console;
 }
 
 // A re-plugged USB adapter may come back under the same /dev/serial/by-id link before the next
