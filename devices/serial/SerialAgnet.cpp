@@ -190,19 +190,23 @@ void SerialAgnet::WorkSerial() {
 }
 
 // The open-port pass. A port whose device has gone (a USB adapter pulled out) is closed here,
-// so that the next pass reports the loss and tries to open it again. A device missing from the
-// system's list may still exist (a pseudo-terminal, a link under /dev/serial): only a device
-// that no longer exists counts as gone.
+// so that the next pass reports the loss and tries to open it again. A device that hung up is
+// gone even when its name is back within the pass (a link under /dev/serial/by-id re-pointed
+// at the re-plugged adapter). A device missing from the system's list may still exist (a
+// pseudo-terminal, such a link): only one that no longer exists counts as gone.
 void SerialAgnet::CheckOpenPort() {
-  const std::string device = SerialPort::DevicePath(Serial()->PortName());
+  const auto port = Serial();
+  const std::string device = SerialPort::DevicePath(port->PortName());
+  bool listed = false;
   try {
     const std::vector<std::string> names = SerialPort::GetPortNames();
-    if (std::find(names.begin(), names.end(), device) != names.end()) return;
+    listed = std::find(names.begin(), names.end(), device) != names.end();
   } catch (...) {
     // The list is only a shortcut; the device itself decides.
   }
   std::error_code error;
-  if (!std::filesystem::exists(device, error) && !error) DisConnection();
+  const bool missing = !listed && !std::filesystem::exists(device, error) && !error;
+  if (port->HungUp() || missing) DisConnection();
 }
 
 // Reads neither argument: the line comes from the agent's current port.

@@ -55,7 +55,7 @@ class SerialAgnet {
   bool ConnectionSerial();
   // Stops the monitor, waiting for its current pass (an open attempt and a 2500 ms sleep), and
   // then raises SerialConnectionChanged with false if the port was connected. Not from a
-  // subscriber of a connection event the monitor raises.
+  // subscriber of a connection event the monitor raises; a weight or code subscriber may.
   void DisConnectionSerial();
   // Closes the port; a running monitor reports the loss and reopens it at its next pass.
   void DisConnection();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -92,6 +93,12 @@ void Retire(std::thread& thread) {
 
 SerialPort::~SerialPort() {
   Close();
+  std::vector<std::thread> retired;
+  {
+    std::lock_guard lock(mutex_);
+    retired.swap(retired_);
+  }
+  for (std::thread& thread : retired) Retire(thread);
 }
 
 std::string SerialPort::DevicePath(std::string_view portName) {
@@ -226,18 +233,23 @@ void SerialPort::NewLine(std::string newLine) {
   if (newLine.empty()) throw ArgumentException("The NewLine cannot be empty.", "NewLine");
   std::lock_guard lock(mutex_);
   newLine_ = std::move(newLine);
+  received_.NewLine(newLine_);
 }
 
 void SerialPort::Open() {
   std::lock_guard life(lifecycle_);
   std::string name;
   LineSettings line;
+  std::vector<std::thread> ended;
   {
     std::lock_guard lock(mutex_);
     if (open_) throw InvalidOperationException("The port is already open.");
     name = portName_;
     line = line_;
+    // With no handler running, the stopped notification threads are ending or have ended.
+    if (dispatching_ == 0) ended.swap(retired_);
   }
+  for (std::thread& thread : ended) thread.join();
   const std::string path = DevicePath(name);
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -265,7 +277,8 @@ void SerialPort::Open() {
     fd_ = fd.release();
     wake_ = wake.release();
     open_ = true;
-    received_.clear();
+    received_.Clear();
+    hungUp_ = false;
     pendingArrivals_ = 0;
     generation = generation_;
   }
@@ -298,6 +311,7 @@ std::thread SerialPort::Shutdown() {
     changed_.notify_all();
     reader = std::move(reader_);
     notifier = std::move(notifier_);
+    if (dispatching_ > 0) retired_.push_back(std::move(notifier));
     fd = std::exchange(fd_, -1);
     wake = std::exchange(wake_, -1);
   }
@@ -315,6 +329,17 @@ bool SerialPort::IsOpen() const {
   return open_;
 }
 
+bool SerialPort::HungUp() const {
+  std::lock_guard lock(mutex_);
+  return open_ && hungUp_;
+}
+
+int SerialPort::BytesToRead() const {
+  std::lock_guard lock(mutex_);
+  if (!open_) ThrowClosed();
+  return static_cast<int>(received_.Size());
+}
+
 std::string SerialPort::ReadTo(std::string_view delimiter) {
   if (delimiter.empty()) throw ArgumentException("The value cannot be empty.", "value");
   std::unique_lock lock(mutex_);
@@ -323,10 +348,9 @@ std::string SerialPort::ReadTo(std::string_view delimiter) {
   const int timeout = readTimeout_;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout);
   for (;;) {
-    if (const auto at = received_.find(delimiter); at != std::string::npos) {
-      std::string line = received_.substr(0, at);
-      received_.erase(0, at + delimiter.size());
-      return ToAscii(std::move(line));
+    if (std::optional<std::string> line = received_.TakeTo(delimiter)) {
+      ++reads_;
+      return ToAscii(std::move(*line));
     }
     if (generation_ != generation) ThrowClosed();
     if (timeout == InfiniteTimeout) {
@@ -402,43 +426,58 @@ void SerialPort::ReadLoop(int fd, int wake) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n > 0) {
       std::lock_guard lock(mutex_);
-      received_.append(chunk, static_cast<std::size_t>(n));
+      received_.Append(std::string_view(chunk, static_cast<std::size_t>(n)));
       ++pendingArrivals_;
       changed_.notify_all();
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    const bool failed = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR) && !failed) continue;
     // The device hung up or failed: nothing more arrives, so wait only for the close.
     fds[0].fd = -1;
+    std::lock_guard lock(mutex_);
+    hungUp_ = true;
   }
 }
 
 void SerialPort::NotifyLoop(std::uint64_t generation) {
-  const SerialDataReceivedEventArgs args;
   std::unique_lock lock(mutex_);
+  bool lineLeft = false;  // the last notification read a line, and a whole one is still in
   for (;;) {
-    changed_.wait(lock, [&] { return generation_ != generation || pendingArrivals_ > 0; });
+    // One at a time also across a close: a handler of the last opening may still be running.
+    changed_.wait(lock, [&] {
+      return generation_ != generation || ((pendingArrivals_ > 0 || lineLeft) && dispatching_ == 0);
+    });
     if (generation_ != generation) return;
-    --pendingArrivals_;
-    const auto subscriptions = subscriptions_;
-    for (const auto& subscription : subscriptions) {
-      // A handler may have closed the port or removed a later handler.
-      if (subscription->removed || generation_ != generation) continue;
-      ++subscription->running;
-      lock.unlock();
-      tlsDispatching = this;
-      try {
-        subscription->handler(*this, args);
-      } catch (const std::exception& failure) {
-        std::fprintf(stderr, "serial port: a data-arrived handler failed: %s\n", failure.what());
-      } catch (...) {
-        std::fprintf(stderr, "serial port: a data-arrived handler failed\n");
-      }
-      tlsDispatching = nullptr;
-      lock.lock();
-      --subscription->running;
-      changed_.notify_all();
+    if (pendingArrivals_ > 0) --pendingArrivals_;
+    const std::uint64_t readsBefore = reads_;
+    Notify(lock, generation);
+    lineLeft = reads_ != readsBefore && received_.HasLine();
+  }
+}
+
+void SerialPort::Notify(std::unique_lock<std::mutex>& lock, std::uint64_t generation) {
+  const SerialDataReceivedEventArgs args;
+  const auto subscriptions = subscriptions_;
+  for (const auto& subscription : subscriptions) {
+    // A handler may have closed the port or removed a later handler.
+    if (subscription->removed || generation_ != generation) continue;
+    ++subscription->running;
+    ++dispatching_;
+    lock.unlock();
+    tlsDispatching = this;
+    try {
+      subscription->handler(*this, args);
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "serial port: a data-arrived handler failed: %s\n", failure.what());
+    } catch (...) {
+      std::fprintf(stderr, "serial port: a data-arrived handler failed\n");
     }
+    tlsDispatching = nullptr;
+    lock.lock();
+    --subscription->running;
+    --dispatching_;
+    changed_.notify_all();
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/system/Errors.h"
 #include "tests/devices/serial/LocaleEnvironment.h"
 #include "tests/platform/serial/PseudoTerminal.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace MelvatroKiosk::Serial {
 
@@ -224,6 +225,107 @@ TEST_F(SerialAgnetTest, WritingThePortNameWhileConnectedReconnectsUnderTheNewNam
   other.Send("\x02OTHER\r\n");
   EXPECT_TRUE(events.WaitFor([&] { return !events.codes.empty(); }));
   EXPECT_EQ(events.codes, (std::vector<std::string>{"OTHER"}));
+}
+
+TEST_F(SerialAgnetTest, ACodeSubscriberMayStopTheAgent) {
+  bool stopped = false;
+  agent.ScannerDataReceive.Add(std::make_shared<const SerialAgnet::ScannerDataReceiveEvent>(
+      [&](SerialAgnet& sender, const std::string& tagNo) {
+        if (tagNo != "STOP") return;
+        sender.DisConnectionSerial();
+        events.Record([&] { stopped = true; });
+      }));
+  Connect();
+  pty.Send("\x02STOP\r\n");
+  ASSERT_TRUE(events.WaitFor([&] { return stopped; })) << "the stop did not return";
+  EXPECT_EQ(events.Connections(), (std::vector<bool>{true, false}));
+  EXPECT_FALSE(agent.Serial()->IsOpen());
+
+  ASSERT_TRUE(agent.ConnectionSerial());
+  ASSERT_TRUE(events.WaitFor([&] { return events.connections.size() == 3; }));
+  pty.Send("\x02NEXT\r\n");
+  ASSERT_TRUE(events.WaitFor([&] { return events.codes.size() == 2; }));
+  EXPECT_EQ(events.codes, (std::vector<std::string>{"STOP", "NEXT"}));
+}
+
+TEST_F(SerialAgnetTest, AWeightSubscriberMayMoveTheAgentToAnotherPort) {
+  PseudoTerminal other;
+  bool moved = false;
+  agent.DataReceive.Add(std::make_shared<const SerialAgnet::DataReceiveEvent>(
+      [&](SerialAgnet& sender, const Decimal&, const std::string&) {
+        if (moved) return;
+        sender.PortName(other.Path());
+        events.Record([&] { moved = true; });
+      }));
+  Connect();
+  pty.Send("Weight: 1 kg\n");
+  ASSERT_TRUE(events.WaitFor([&] { return moved && events.connections.size() == 3; }));
+  EXPECT_EQ(events.Connections(), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(agent.Serial()->PortName(), other.Path());
+  other.Send("\x02OTHER\r\n");
+  ASSERT_TRUE(events.WaitFor([&] { return !events.codes.empty(); }));
+  EXPECT_EQ(events.codes, (std::vector<std::string>{"OTHER"}));
+}
+
+TEST_F(SerialAgnetTest, ReadsEveryLineOfAChunk) {
+  Connect();
+  pty.Send("\x02ONE\r\n\x02TWO\r\n");
+  ASSERT_TRUE(events.WaitFor([&] { return events.codes.size() == 2; }));
+  EXPECT_EQ(events.codes, (std::vector<std::string>{"ONE", "TWO"}));
+
+  // A scale that sends two lines at a time: every reading arrives, the last one too.
+  ::testing::internal::CaptureStdout();
+  for (int i = 1; i <= 100; i += 2) {
+    pty.Send("Weight: " + std::to_string(i) + " kg\nWeight: " + std::to_string(i + 1) + " kg\n");
+  }
+  const bool all = events.WaitFor([&] { return events.weights.size() == 100; });
+  pty.Send(
+      "\x02"
+      "END\r\n");  // read after the last reading's console line
+  events.WaitFor([&] { return events.codes.size() == 3; });
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(all) << events.weights.size() << " readings";
+  EXPECT_EQ(events.weights.front(), "1 Kg");
+  EXPECT_EQ(events.weights.back(), "100 Kg");
+  EXPECT_TRUE(console.ends_with("\n99\n100\n")) << console;
+}
+
+// A re-plugged USB adapter may come back under the same /dev/serial/by-id link before the next
+// pass, so its name never goes missing.
+TEST_F(SerialAgnetTest, ALostDeviceIsNoticedWhenItsLinkComesBackWithinAPass) {
+  const melvatro::testing::TemporaryDirectory dir("serial-by-id");
+  const std::string link = (dir / "usb-scale-if00").string();
+  std::filesystem::create_symlink(pty.Path(), link);
+  agent.PortName(link);
+  Connect();
+
+  PseudoTerminal replugged;
+  std::filesystem::create_symlink(replugged.Path(), dir / "next");
+  std::filesystem::rename(dir / "next", link);  // the link is never missing
+  pty.Unplug();
+  ASSERT_TRUE(events.WaitFor([&] { return events.connections.size() == 3; }));
+  EXPECT_EQ(events.Connections(), (std::vector<bool>{true, false, true}));
+  replugged.Send(
+      "\x02"
+      "BACK\r\n");
+  ASSERT_TRUE(events.WaitFor([&] { return !events.codes.empty(); }));
+  EXPECT_EQ(events.codes, (std::vector<std::string>{"BACK"}));
+}
+
+TEST_F(SerialAgnetTest, ALongRunWithoutALineEndStaysWithinTheCapAndAFrameAfterItIsRead) {
+  Connect();
+  const auto port = agent.Serial();
+  const std::string mebibyte(1 << 20, 'x');
+  for (int i = 0; i < 16; ++i) {
+    pty.Send(mebibyte);
+    EXPECT_LE(port->BytesToRead(), static_cast<int>(platform::serial::SerialPort::MaxLineBytes));
+  }
+  pty.Send(
+      "\x02"
+      "AFTER\r\n");
+  ASSERT_TRUE(events.WaitFor([&] { return !events.codes.empty(); }));
+  EXPECT_EQ(events.codes, (std::vector<std::string>{"AFTER"}));
+  EXPECT_EQ(port->BytesToRead(), 0);
 }
 
 TEST_F(SerialAgnetTest, DestroyingTheAgentStopsTheMonitorAndClosesThePort) {

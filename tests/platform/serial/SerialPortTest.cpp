@@ -239,6 +239,89 @@ TEST_F(SerialPortTest, AHandlerThatClosesThePortEndsTheNotificationsUntilItReope
   EXPECT_EQ(arrivals.lines, (std::vector<std::string>{"one", "two"}));
 }
 
+TEST_F(SerialPortTest, ANotificationIsRaisedAgainWhileAWholeLineIsLeft) {
+  Arrivals arrivals;
+  port.AddDataReceived([&](SerialPort& sender, const auto&) { arrivals.Add(sender.ReadLine()); });
+  port.Open();
+  pty.Send("one\ntwo\nthree\npart");
+  ASSERT_TRUE(arrivals.WaitFor(3));
+  pty.Send("ial\n");
+  ASSERT_TRUE(arrivals.WaitFor(4));
+  EXPECT_EQ(arrivals.lines, (std::vector<std::string>{"one", "two", "three", "partial"}));
+}
+
+TEST_F(SerialPortTest, AHandlerThatReadsNothingIsNotifiedOncePerArrival) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int notifications = 0;
+  port.AddDataReceived([&](SerialPort&, const auto&) {
+    std::lock_guard lock(mutex);
+    ++notifications;
+    changed.notify_all();
+  });
+  port.Open();
+  const auto waitFor = [&](int count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, kBound, [&] { return notifications >= count; });
+  };
+  pty.Send("a\nb\n");
+  ASSERT_TRUE(waitFor(1));
+  pty.Send("c\n");
+  ASSERT_TRUE(waitFor(2));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(notifications, 2);
+}
+
+// The handler waits for the close; a close that waited for the handler would wait for ever.
+TEST_F(SerialPortTest, CloseDoesNotWaitForAHandlerRunningOnAnotherThread) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false, closed = false, endedBeforeClose = false;
+  Arrivals arrivals;
+  port.AddDataReceived([&](SerialPort& sender, const auto&) {
+    std::string line = sender.ReadLine();
+    if (line == "wait") {
+      std::unique_lock lock(mutex);
+      entered = true;
+      changed.notify_all();
+      endedBeforeClose = !changed.wait_for(lock, kBound, [&] { return closed; });
+    }
+    arrivals.Add(std::move(line));
+  });
+  port.Open();
+  pty.Send("wait\n");
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kBound, [&] { return entered; }));
+  }
+  port.Close();
+  {
+    std::lock_guard lock(mutex);
+    closed = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(arrivals.WaitFor(1));
+  EXPECT_FALSE(endedBeforeClose);
+
+  port.Open();
+  pty.Send("again\n");
+  ASSERT_TRUE(arrivals.WaitFor(2));
+  EXPECT_EQ(arrivals.lines, (std::vector<std::string>{"wait", "again"}));
+}
+
+TEST_F(SerialPortTest, NotesThatTheDeviceHungUp) {
+  port.Open();
+  EXPECT_FALSE(port.HungUp());
+  pty.Unplug();
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (!port.HungUp() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(port.HungUp());
+  port.Close();
+  EXPECT_FALSE(port.HungUp());
+}
+
 TEST_F(SerialPortTest, CloseEndsAWaitingRead) {
   port.ReadTimeout(SerialPort::InfiniteTimeout);
   port.Open();
