@@ -46,7 +46,7 @@ Settings file (TOML); every key may be left out:
                           of the executable)
               node        the JavaScript runtime (default "node")
   [upload]    host        host[:port] of the upload endpoint
-  [ocr]       endpoint    URL of the OCR inference endpoint
+  [ocr]       endpoint    https:// URL of the OCR inference endpoint
               secret      the OCR service secret (the environment variable
                           MELVATRO_OCR_SECRET overrides it); never shown
   [tls]       ca_file     an extra trusted certificate authority (PEM file)

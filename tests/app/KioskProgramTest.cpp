@@ -239,7 +239,7 @@ TEST_F(KioskProgramTest, BadSettingsGiveOneLineNamingFileAndKeyAndStatusOne) {
       {missing, "melvatro-kiosk: " + missing + ": cannot read the settings file: No such file"},
       {wrongType, "melvatro-kiosk: " + wrongType + ":2: keys.source must be a string"},
       {malformed, "melvatro-kiosk: " + malformed + ":1:"},
-      {secret, "melvatro-kiosk: " + secret + ":2: ocr.secret must not contain a line break"},
+      {secret, "melvatro-kiosk: " + secret + ":2: ocr.secret must not contain a control character"},
   };
   for (const auto& [file, message] : cases) {
     Kiosk kiosk({"--config", file}, home_.Path());
