@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
   for (std::string line; std::getline(warningLines, line);) {
     std::fprintf(stderr, "melvatro-kiosk: %s\n", line.c_str());
   }
+  // The host alone uses the secret: no child (the JavaScript runtime, the companion, the
+  // picker) inherits it. No other thread runs yet to read the environment meanwhile.
+  unsetenv(platform::config::kOcrSecretVariable);
   platform::config::Settings::SetCurrent(settings);
 
   // Platform configuration: each facility takes its part of the settings here.

@@ -1,8 +1,11 @@
 // Item upload and OCR through the whole program: a bundle under Node.js calls the native
 // module, which talks to a real HTTPS server on loopback and runs the configured picker.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -13,6 +16,9 @@ namespace MelvatroKiosk::Testing {
 namespace {
 
 using MelvatroKiosk::testing::HttpsTestServer;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr const char* kSecret = "c2VjcmV0LXZhbHVlLWZvci10aGUtZW5kLXRvLWVuZC0x";
 
@@ -129,6 +135,44 @@ TEST(UploadOcr, FileReportsCancelImageAndAnswerAndNetworkFailure) {
   EXPECT_EQ(offline.Stdout(),
             "\"[error]네트워크가 원활하지 않습니다.\\n연결 상태 확인 후 다시 시도해주세요.\"\n");
   EXPECT_EQ(offline.Stderr().find(kSecret), std::string::npos);
+}
+
+// The secret goes to the OCR service and to no child: the JavaScript runtime, the companion
+// and the picker start without it. The picker is `env` itself: what it prints comes back as
+// the failed pick's message.
+TEST(UploadOcr, NoChildGetsTheOcrSecretInItsEnvironment) {
+  KioskProcess kiosk({
+      .bundle = R"(
+        const { NativeModules, DeviceEventEmitter } = require('react-native');
+        console.log('in JavaScript: ' + ('MELVATRO_OCR_SECRET' in process.env));
+        DeviceEventEmitter.addListener('GetResultOCR', (value) => {
+          console.log(value);
+          NativeModules.RNModule.exit();
+        });
+        NativeModules.RNModule.file();
+      )",
+      .settings = Settings(
+          "[ocr]\nendpoint = \"https://127.0.0.1:1/infer\"\n[picker]\ncommand = [\"env\"]\n"
+          "[companion]\ncommand = [\"sh\", \"-c\", \"env > \\\"$0.tmp\\\"; mv \\\"$0.tmp\\\" "
+          "\\\"$0\\\"\", \"{dir}/companion.env\"]\n"),
+      .environment = {{"MELVATRO_OCR_SECRET", kSecret}},
+  });
+  EXPECT_EQ(kiosk.WaitForExit(), 0) << kiosk.Stderr();
+  const std::string out = kiosk.Stdout();
+  EXPECT_THAT(out, StartsWith("in JavaScript: false\n[error]cannot open "));
+  EXPECT_THAT(out, HasSubstr("HOME="));  // the picker's environment
+  EXPECT_THAT(out, Not(HasSubstr("MELVATRO_OCR_SECRET")));
+  EXPECT_THAT(out, Not(HasSubstr(kSecret)));
+
+  const auto companionEnv = kiosk.Directory() / "companion.env";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(companionEnv) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::ifstream file(companionEnv);
+  const std::string environment((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_THAT(environment, HasSubstr("HOME="));
+  EXPECT_THAT(environment, Not(HasSubstr("MELVATRO_OCR_SECRET")));
 }
 
 // A process that is gone, or a zombie waiting for a parent that is not us.
