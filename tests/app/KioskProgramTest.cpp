@@ -19,9 +19,9 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/ProcessEnd.h"
 #include "tests/support/TemporaryDirectory.h"
 
 extern char** environ;
@@ -152,23 +152,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-bool ProcessIsGone(pid_t pid) {
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  do {
-    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-    // A zombie that another parent has yet to reap runs no more either.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z') {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  } while (Clock::now() < deadline);
-  return false;
-}
-
 class KioskProgramTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::string& text) {
@@ -266,7 +249,8 @@ TEST_F(KioskProgramTest, RunsAndEndsCleanlyOnSigintAndSigterm) {
     ASSERT_GT(node, 0);
     kiosk.Signal(signal);
     EXPECT_EQ(kiosk.Wait(), 0) << "signal " << signal << ": " << kiosk.err;
-    EXPECT_TRUE(ProcessIsGone(node)) << "the JavaScript runtime still runs";
+    EXPECT_TRUE(melvatro::testing::WaitForProcessEnd(node, std::chrono::seconds(5)))
+        << "the JavaScript runtime still runs";
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "tests/e2e/KioskProcess.h"
 #include "tests/platform/http/HttpsTestServer.h"
+#include "tests/support/ProcessEnd.h"
 
 namespace MelvatroKiosk::Testing {
 namespace {
@@ -175,42 +176,41 @@ TEST(UploadOcr, NoChildGetsTheOcrSecretInItsEnvironment) {
   EXPECT_THAT(environment, Not(HasSubstr("MELVATRO_OCR_SECRET")));
 }
 
-// A process that is gone, or a zombie waiting for a parent that is not us.
-bool Ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const auto close = text.rfind(')');
-  return text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z");
-}
-
-TEST(UploadOcr, APickerStillOpenWhenTheKioskExitsIsEnded) {
-  KioskProcess kiosk({
-      .bundle = R"(
-        const { NativeModules } = require('react-native');
-        NativeModules.RNModule.file();
-        const fs = require('fs');
-        const waitForPicker = setInterval(() => {
-          if (fs.existsSync(process.env.PICKER_PID)) {
-            clearInterval(waitForPicker);
-            NativeModules.RNModule.exit();
-          }
-        }, 20);
-      )",
-      .settings = Settings(
-          "[ocr]\nendpoint = \"https://127.0.0.1:1/infer\"\nsecret = \"s\"\n"
-          "[picker]\ncommand = [\"sh\", \"-c\", \"echo $$ > \\\"$0.tmp\\\"; mv \\\"$0.tmp\\\" "
-          "\\\"$0\\\"; exec sleep 60\", \"{dir}/picker.pid\"]\n"),
-      .environment = {{"PICKER_PID", "{dir}/picker.pid"}},
-  });
-  EXPECT_EQ(kiosk.WaitForExit(), 0) << kiosk.Stderr();
-  std::ifstream file(kiosk.Directory() / "picker.pid");
-  pid_t picker = 0;
-  ASSERT_TRUE(file >> picker);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!Ended(picker) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// The picker (a shell) and the child it started (a sleep) both end with the kiosk, whether
+// the application calls "exit" or SIGTERM ends it.
+TEST(UploadOcr, APickerStillOpenWhenTheKioskEndsIsEndedWithItsChildren) {
+  for (const std::string end : {"exit", "SIGTERM"}) {
+    KioskProcess kiosk({
+        .bundle = R"(
+          const { NativeModules } = require('react-native');
+          NativeModules.RNModule.file();
+          const fs = require('fs');
+          const waitForPicker = setInterval(() => {
+            if (fs.existsSync(process.env.PICKER_PIDS)) {
+              clearInterval(waitForPicker);
+              if (process.env.END === 'exit') NativeModules.RNModule.exit();
+              else console.log('picker open');
+            }
+          }, 20);
+        )",
+        .settings = Settings(
+            "[ocr]\nendpoint = \"https://127.0.0.1:1/infer\"\nsecret = \"s\"\n"
+            "[picker]\ncommand = [\"sh\", \"-c\", \"sleep 300 & echo $$ $! > \\\"$0.tmp\\\"; mv "
+            "\\\"$0.tmp\\\" \\\"$0\\\"; wait\", \"{dir}/picker.pids\"]\n"),
+        .environment = {{"PICKER_PIDS", "{dir}/picker.pids"}, {"END", end}},
+    });
+    if (end == "SIGTERM") {
+      ASSERT_TRUE(kiosk.WaitForStdout("picker open\n")) << kiosk.Stderr();
+      kiosk.Signal(SIGTERM);
+    }
+    EXPECT_EQ(kiosk.WaitForExit(), 0) << end << ": " << kiosk.Stderr();
+    std::ifstream file(kiosk.Directory() / "picker.pids");
+    pid_t picker = 0;
+    pid_t child = 0;
+    ASSERT_TRUE(file >> picker >> child) << end;
+    EXPECT_TRUE(melvatro::testing::WaitForProcessEnd(picker, std::chrono::seconds(10))) << end;
+    EXPECT_TRUE(melvatro::testing::WaitForProcessEnd(child, std::chrono::seconds(10))) << end;
   }
-  EXPECT_TRUE(Ended(picker));
 }
 
 }  // namespace
