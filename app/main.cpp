@@ -30,7 +30,7 @@ JavaScript application (index.windows.bundle) under Node.js and gives it the nat
 module RNModule: USB relay board, keyboard-wedge barcode scanner, tag printer (print agent
 on 127.0.0.1:50000), item upload and OCR. On every launch it also starts the companion
 program, if one is set. It runs until the application calls "exit", or until SIGINT
-(Ctrl-C) or SIGTERM, and then ends with exit status 0.
+(Ctrl-C), SIGTERM or SIGHUP, and then ends with exit status 0.
 
 Options:
   --config FILE     read the settings from FILE; without it the default file is
@@ -69,6 +69,14 @@ std::string ExecutableDirectory() {
   return error ? std::string(".") : executable.parent_path().string();
 }
 
+// Each line of `warnings`, as one line of the program's own on stderr.
+void PrintWarnings(const std::string& warnings) {
+  std::istringstream lines(warnings);
+  for (std::string line; std::getline(lines, line);) {
+    std::fprintf(stderr, "melvatro-kiosk: %s\n", line.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,13 +104,11 @@ int main(int argc, char** argv) {
     settings = platform::config::LoadSettings(commandLine, platform::config::ProcessEnvironment,
                                               warnings, &settingsFile);
   } catch (const platform::config::SettingsError& e) {
+    PrintWarnings(warnings.str());
     std::fprintf(stderr, "melvatro-kiosk: %s\n", e.what());
     return 1;
   }
-  std::istringstream warningLines(warnings.str());
-  for (std::string line; std::getline(warningLines, line);) {
-    std::fprintf(stderr, "melvatro-kiosk: %s\n", line.c_str());
-  }
+  PrintWarnings(warnings.str());
   // The host alone uses the secret: no child (the JavaScript runtime, the companion, the
   // picker) inherits it. No other thread runs yet to read the environment meanwhile.
   unsetenv(platform::config::kOcrSecretVariable);

@@ -190,7 +190,7 @@ TEST_F(KioskProgramTest, HelpSaysWhatItDoesItsOptionsAndTheSettingsFile) {
                                     "[--help] [LAUNCH ARGUMENTS...]\n"));
   for (const char* text : {"coffee-item kiosk", "--config FILE", "--bundle-dir DIR", "--help",
                            "kiosk.toml", "[host]", "bundle_dir", "[ocr]", "MELVATRO_OCR_SECRET",
-                           "[companion]", "[keys]", "[relay]", "SIGTERM"}) {
+                           "[companion]", "[keys]", "[relay]", "SIGINT", "SIGTERM", "SIGHUP"}) {
     EXPECT_THAT(kiosk.out, HasSubstr(text));
   }
   EXPECT_EQ(kiosk.err, "");
@@ -232,6 +232,16 @@ TEST_F(KioskProgramTest, BadSettingsGiveOneLineNamingFileAndKeyAndStatusOne) {
     EXPECT_THAT(lines[0], StartsWith(message));
     EXPECT_THAT(kiosk.err, Not(HasSubstr("hunter2")));
   }
+}
+
+TEST_F(KioskProgramTest, UnknownKeysAreReportedAlsoWhenALaterValueEndsTheStart) {
+  const auto file = Write("k.toml", "[keys]\nlayout = \"de\"\n[upload]\nhost = \"a/b\"\n");
+  Kiosk kiosk({"--config", file}, home_.Path());
+  EXPECT_EQ(kiosk.Wait(), 1);
+  const auto lines = Lines(kiosk.err);
+  ASSERT_EQ(lines.size(), 2u) << kiosk.err;
+  EXPECT_EQ(lines[0], "melvatro-kiosk: " + file + ":2: unknown key keys.layout ignored");
+  EXPECT_THAT(lines[1], StartsWith("melvatro-kiosk: " + file + ":4: upload.host must be"));
 }
 
 TEST_F(KioskProgramTest, RunsAndEndsCleanlyOnSigintAndSigterm) {
