@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -29,7 +30,7 @@ JavaScript application (index.windows.bundle) under Node.js and gives it the nat
 module RNModule: USB relay board, keyboard-wedge barcode scanner, tag printer (print agent
 on 127.0.0.1:50000), item upload and OCR. On every launch it also starts the companion
 program, if one is set. It runs until the application calls "exit", or until SIGINT
-(Ctrl-C) or SIGTERM, and then ends with exit status 0.
+(Ctrl-C), SIGTERM or SIGHUP, and then ends with exit status 0.
 
 Options:
   --config FILE     read the settings from FILE; without it the default file is
@@ -46,7 +47,7 @@ Settings file (TOML); every key may be left out:
                           of the executable)
               node        the JavaScript runtime (default "node")
   [upload]    host        host[:port] of the upload endpoint
-  [ocr]       endpoint    URL of the OCR inference endpoint
+  [ocr]       endpoint    https:// URL of the OCR inference endpoint
               secret      the OCR service secret (the environment variable
                           MELVATRO_OCR_SECRET overrides it); never shown
   [tls]       ca_file     an extra trusted certificate authority (PEM file)
@@ -66,6 +67,14 @@ std::string ExecutableDirectory() {
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string(".") : executable.parent_path().string();
+}
+
+// Each line of `warnings`, as one line of the program's own on stderr.
+void PrintWarnings(const std::string& warnings) {
+  std::istringstream lines(warnings);
+  for (std::string line; std::getline(lines, line);) {
+    std::fprintf(stderr, "melvatro-kiosk: %s\n", line.c_str());
+  }
 }
 
 }  // namespace
@@ -95,13 +104,14 @@ int main(int argc, char** argv) {
     settings = platform::config::LoadSettings(commandLine, platform::config::ProcessEnvironment,
                                               warnings, &settingsFile);
   } catch (const platform::config::SettingsError& e) {
+    PrintWarnings(warnings.str());
     std::fprintf(stderr, "melvatro-kiosk: %s\n", e.what());
     return 1;
   }
-  std::istringstream warningLines(warnings.str());
-  for (std::string line; std::getline(warningLines, line);) {
-    std::fprintf(stderr, "melvatro-kiosk: %s\n", line.c_str());
-  }
+  PrintWarnings(warnings.str());
+  // The host alone uses the secret: no child (the JavaScript runtime, the companion, the
+  // picker) inherits it. No other thread runs yet to read the environment meanwhile.
+  unsetenv(platform::config::kOcrSecretVariable);
   platform::config::Settings::SetCurrent(settings);
 
   // Platform configuration: each facility takes its part of the settings here.

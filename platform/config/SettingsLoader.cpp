@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+#include "platform/config/SettingValues.h"
+
 namespace platform::config {
 
 namespace {
@@ -23,13 +25,16 @@ const std::map<std::string, std::set<std::string>, std::less<>> kKnownKeys = {
     {"keys", {"source"}},
     {"relay", {"backend"}}};
 
-constexpr const char* kSecretVariable = "MELVATRO_OCR_SECRET";
-
 constexpr const char* kKeysSourceFault =
     "keys.source must be \"terminal\", \"none\" or \"evdev:\" followed by a device path";
 constexpr const char* kRelayBackendFault =
     "relay.backend must be \"hidapi\" or \"simulated:\" followed by a file path";
-constexpr const char* kSecretFault = "ocr.secret must not contain a line break";
+constexpr const char* kSecretFault = "ocr.secret must not contain a control character";
+constexpr const char* kUploadHostFault =
+    "upload.host must be host[:port]: a DNS name, an IPv4 address or a bracketed IPv6 address, "
+    "and a port 1-65535";
+constexpr const char* kOcrEndpointFault =
+    "ocr.endpoint must be an absolute https:// URL (https://host[:port]/path)";
 
 bool KeysSourceIsSound(std::string_view source) {
   constexpr std::string_view evdev = "evdev:";
@@ -43,9 +48,15 @@ bool RelayBackendIsSound(std::string_view backend) {
          (backend.starts_with(simulated) && backend.size() > simulated.size());
 }
 
-// The secret goes into a request header, where a line break would end the header.
+// The secret goes into a request header, where a line break would end the header and other
+// control characters fail the request later, far from the file that holds them.
 bool SecretIsSound(const std::optional<std::string>& secret) {
-  return !secret || secret->find_first_of("\r\n") == std::string::npos;
+  return !secret || !HoldsControlCharacter(*secret);
+}
+
+// An empty value counts as not set: the feature then says which key is missing.
+bool Sound(const std::optional<std::string>& value, bool (*form)(std::string_view)) {
+  return !value || value->empty() || form(*value);
 }
 
 std::string TypeName(toml::node_type type) {
@@ -112,6 +123,10 @@ class FileReader {
     NonEmptyText("keys", "source", settings.keysSource);
     NonEmptyText("relay", "backend", settings.relayBackend);
 
+    if (!Sound(settings.uploadHost, IsHostAndPort)) Fail(*Find("upload", "host"), kUploadHostFault);
+    if (!Sound(settings.ocrEndpoint, IsHttpsUrl)) {
+      Fail(*Find("ocr", "endpoint"), kOcrEndpointFault);
+    }
     if (!SecretIsSound(settings.ocrSecret)) Fail(*Find("ocr", "secret"), kSecretFault);
     if (!KeysSourceIsSound(settings.keysSource)) {
       Fail(*Find("keys", "source"), kKeysSourceFault);
@@ -246,9 +261,9 @@ Settings LoadSettings(const CommandLine& commandLine, const Environment& environ
       if (fileRead) *fileRead = *path;
     }
   }
-  if (auto secret = environment(kSecretVariable); secret && !secret->empty()) {
+  if (auto secret = environment(kOcrSecretVariable); secret && !secret->empty()) {
     if (!SecretIsSound(secret))
-      throw SettingsError(std::string(kSecretVariable) + ": " + kSecretFault);
+      throw SettingsError(std::string(kOcrSecretVariable) + ": " + kSecretFault);
     settings.ocrSecret = std::move(secret);
   }
 

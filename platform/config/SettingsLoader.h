@@ -25,6 +25,10 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The environment variable that may hold the OCR secret. Once the settings are read, the
+// program removes it from its environment, so that no child process inherits the secret.
+inline constexpr const char* kOcrSecretVariable = "MELVATRO_OCR_SECRET";
+
 // An environment variable's value, or none when it is unset.
 using Environment = std::function<std::optional<std::string>(const std::string& name)>;
 

@@ -24,7 +24,8 @@ struct DeviceInformation {
   std::string Id;
 
   // The matching devices in the backend's order. The result may hold no collection at all;
-  // a failure of the backend is raised by the wait (get()).
+  // a failure of the backend is raised by the wait (get()). Finding none is reported on
+  // stderr ("no HID device with usage page 0xFF00 and usage 1"), once until one is found.
   static std::future<std::optional<DeviceInformationCollection>> FindAllAsync(
       const DeviceSelector& selector);
 };

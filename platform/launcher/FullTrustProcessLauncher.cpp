@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "platform/config/Settings.h"
+#include "platform/system/FailureLines.h"
 
 namespace platform::launcher {
 
@@ -51,7 +52,15 @@ namespace {
 }  // namespace
 
 LaunchAction FullTrustProcessLauncher::LaunchFullTrustProcessForCurrentAppAsync() {
-  return Launch(config::Settings::Current().companionCommand);
+  const auto& command = config::Settings::Current().companionCommand;
+  LaunchAction action = Launch(command);
+  // The application does not look at the result, so the operator hears of it here.
+  if (action.Status() == AsyncStatus::Error && !command.empty()) {
+    static system::FailureLines failures;
+    failures.Write("companion.command " + command.front() +
+                   " cannot be started: " + action.ErrorCode().message());
+  }
+  return action;
 }
 
 LaunchAction FullTrustProcessLauncher::Launch(const std::vector<std::string>& command) {

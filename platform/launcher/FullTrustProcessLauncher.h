@@ -27,11 +27,12 @@ class LaunchAction {
 
 class FullTrustProcessLauncher {
  public:
-  // Launches companion.command of the current settings. Writes nothing, throws nothing.
+  // Launches companion.command of the current settings; throws nothing. A command that
+  // cannot be started is reported on stderr, once per program and reason.
   static LaunchAction LaunchFullTrustProcessForCurrentAppAsync();
 
   // Launches `command` (program, then its arguments; the program is looked up in PATH when
-  // it holds no slash).
+  // it holds no slash). Writes nothing.
   static LaunchAction Launch(const std::vector<std::string>& command);
 };
 

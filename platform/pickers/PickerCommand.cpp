@@ -1,7 +1,9 @@
 #include "platform/pickers/PickerCommand.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,22 +27,26 @@ constexpr std::size_t kMaxOutput = 64 * 1024;
   throw system::InvalidOperationException("picker.command " + program + " " + why);
 }
 
-// The child as the exit hook sees it. It is reaped only after the hook can no longer signal
-// it, so a signal never reaches a process that took over its number.
+// The picker as the exit hook sees it: the leader of a process group of its own, so that what
+// it starts ends with it. The group is signalled only while its leader is not yet reaped, so
+// its number cannot have passed to another group meanwhile.
 class RunningChild {
  public:
   explicit RunningChild(pid_t pid) : pid_(pid) {}
 
+  // Ends the picker and everything it started.
   void Terminate() {
     std::lock_guard lock(mutex_);
-    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (pid_ > 0) kill(-pid_, SIGTERM);
   }
 
-  // Waits for the child to end, then reaps it; returns its wait status.
+  // Waits for the picker itself to end, ends what is left of its group, then reaps the
+  // picker; returns its wait status.
   int Reap() {
     siginfo_t info{};
     while (waitid(P_PID, pid_, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
+    Terminate();
     pid_t pid;
     {
       std::lock_guard lock(mutex_);
@@ -60,8 +66,8 @@ class RunningChild {
 
 pid_t Spawn(const std::vector<std::string>& command, int output) {
   // None of this process's sockets, pipes or devices go to the picker.
-  const platform::system::SpawnOptions options{.descriptors = {{output, STDOUT_FILENO}},
-                                               .closeOthers = true};
+  const platform::system::SpawnOptions options{
+      .descriptors = {{output, STDOUT_FILENO}}, .ownProcessGroup = true, .closeOthers = true};
   pid_t pid = 0;
   if (const int result = platform::system::SpawnProcess(command, options, pid); result != 0) {
     Fail(command.front(), std::string("cannot be run: ") + std::strerror(result));
@@ -69,16 +75,40 @@ pid_t Spawn(const std::vector<std::string>& command, int output) {
   return pid;
 }
 
-// Reads to the end, or up to kMaxOutput + 1 bytes.
-std::string ReadAll(int fd) {
-  std::string output;
+// Appends what `fd` holds now to `output`; false once the writers have closed it or more
+// than kMaxOutput bytes are in.
+bool ReadAvailable(int fd, std::string& output) {
   char buffer[4096];
   while (output.size() <= kMaxOutput) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got < 0 && errno == EAGAIN) return true;
+    if (got <= 0) return false;
     output.append(buffer, static_cast<std::size_t>(got));
   }
+  return false;
+}
+
+// Reads the picker's output (a non-blocking pipe) until its writers close it, or until the
+// picker itself has exited and what it printed has been read: a child that it left behind
+// holding the pipe must not keep the pick open. Reads up to kMaxOutput + 1 bytes.
+std::string ReadOutput(int fd, pid_t pid) {
+  const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pollfd watched[2] = {{fd, POLLIN, 0}, {exited, POLLIN, 0}};
+  std::string output;
+  while (ReadAvailable(fd, output)) {
+    watched[1].revents = 0;
+    // Without a pidfd, the pipe's end alone ends the reading.
+    if (poll(watched, exited >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (watched[1].revents != 0) {
+      ReadAvailable(fd, output);
+      break;
+    }
+  }
+  if (exited >= 0) close(exited);
   return output;
 }
 
@@ -95,6 +125,10 @@ std::optional<std::string> RunPickerCommand(const std::vector<std::string>& comm
   }
   pid_t pid;
   try {
+    // Only our end: the picker writes as to any pipe.
+    if (fcntl(pipeFds[0], F_SETFL, O_NONBLOCK) != 0) {
+      Fail(program, std::string("cannot be run: ") + std::strerror(errno));
+    }
     pid = Spawn(command, pipeFds[1]);
   } catch (...) {
     close(pipeFds[0]);
@@ -105,7 +139,7 @@ std::optional<std::string> RunPickerCommand(const std::vector<std::string>& comm
 
   const auto child = std::make_shared<RunningChild>(pid);
   const auto hook = ui::Application::AtExit([child] { child->Terminate(); });
-  std::string output = ReadAll(pipeFds[0]);
+  std::string output = ReadOutput(pipeFds[0], pid);
   const bool tooLong = output.size() > kMaxOutput;
   // Closing our end makes a picker that goes on writing fail instead of blocking.
   close(pipeFds[0]);

@@ -8,9 +8,10 @@
 namespace platform::pickers {
 
 // Runs `command` (program, then arguments; looked up in PATH when it holds no slash) without
-// a shell, its standard input on /dev/null and its standard output read to the end, then
-// reaps it; blocks the calling thread meanwhile. A command still running when the process
-// ends is sent SIGTERM.
+// a shell, in a process group of its own, its standard input on /dev/null; reads its standard
+// output until the command itself has exited (what a child of it still writes then is not
+// waited for), sends SIGTERM to whatever is left of its group, and reaps it; blocks the
+// calling thread meanwhile. When the process ends first, the whole group is sent SIGTERM.
 //
 // Exit status 0 with a path: the path (one trailing line end removed). Exit status 1 with no
 // output: the user cancelled, none. Anything else (no program, a program that cannot be

@@ -1,3 +1,4 @@
+#include <errno.h>  // program_invocation_short_name
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST_F(AppTest, AnotherActivationOfAWindowWithContentDoesNotNavigate) {
   EXPECT_THAT(CompanionMarks(2, kNoSecondMark), ElementsAre("started"));
 }
 
-TEST_F(AppTest, ACompanionThatFailsToStartLeavesNoTrace) {
+TEST_F(AppTest, ACompanionThatFailsToStartIsReportedOnceAndTheAppRunsOn) {
   auto settings = platform::config::Settings::Current();
   settings.companionCommand = {(dir_ / "no-such-companion").string()};
   platform::config::Settings::SetCurrent(settings);
@@ -155,7 +156,11 @@ TEST_F(AppTest, ACompanionThatFailsToStartLeavesNoTrace) {
       },
       [&] { ranOn = WindowFrame()->NavigationCount() == 2; },
   });
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  // Two launches, one cause: one line.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string(program_invocation_short_name) + ": companion.command " +
+                (dir_ / "no-such-companion").string() +
+                " cannot be started: No such file or directory\n");
   EXPECT_TRUE(ranOn);
 }
 

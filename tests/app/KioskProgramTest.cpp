@@ -19,9 +19,9 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/ProcessEnd.h"
 #include "tests/support/TemporaryDirectory.h"
 
 extern char** environ;
@@ -152,23 +152,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-bool ProcessIsGone(pid_t pid) {
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  do {
-    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-    // A zombie that another parent has yet to reap runs no more either.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z') {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  } while (Clock::now() < deadline);
-  return false;
-}
-
 class KioskProgramTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::string& text) {
@@ -207,7 +190,7 @@ TEST_F(KioskProgramTest, HelpSaysWhatItDoesItsOptionsAndTheSettingsFile) {
                                     "[--help] [LAUNCH ARGUMENTS...]\n"));
   for (const char* text : {"coffee-item kiosk", "--config FILE", "--bundle-dir DIR", "--help",
                            "kiosk.toml", "[host]", "bundle_dir", "[ocr]", "MELVATRO_OCR_SECRET",
-                           "[companion]", "[keys]", "[relay]", "SIGTERM"}) {
+                           "[companion]", "[keys]", "[relay]", "SIGINT", "SIGTERM", "SIGHUP"}) {
     EXPECT_THAT(kiosk.out, HasSubstr(text));
   }
   EXPECT_EQ(kiosk.err, "");
@@ -239,7 +222,7 @@ TEST_F(KioskProgramTest, BadSettingsGiveOneLineNamingFileAndKeyAndStatusOne) {
       {missing, "melvatro-kiosk: " + missing + ": cannot read the settings file: No such file"},
       {wrongType, "melvatro-kiosk: " + wrongType + ":2: keys.source must be a string"},
       {malformed, "melvatro-kiosk: " + malformed + ":1:"},
-      {secret, "melvatro-kiosk: " + secret + ":2: ocr.secret must not contain a line break"},
+      {secret, "melvatro-kiosk: " + secret + ":2: ocr.secret must not contain a control character"},
   };
   for (const auto& [file, message] : cases) {
     Kiosk kiosk({"--config", file}, home_.Path());
@@ -249,6 +232,16 @@ TEST_F(KioskProgramTest, BadSettingsGiveOneLineNamingFileAndKeyAndStatusOne) {
     EXPECT_THAT(lines[0], StartsWith(message));
     EXPECT_THAT(kiosk.err, Not(HasSubstr("hunter2")));
   }
+}
+
+TEST_F(KioskProgramTest, UnknownKeysAreReportedAlsoWhenALaterValueEndsTheStart) {
+  const auto file = Write("k.toml", "[keys]\nlayout = \"de\"\n[upload]\nhost = \"a/b\"\n");
+  Kiosk kiosk({"--config", file}, home_.Path());
+  EXPECT_EQ(kiosk.Wait(), 1);
+  const auto lines = Lines(kiosk.err);
+  ASSERT_EQ(lines.size(), 2u) << kiosk.err;
+  EXPECT_EQ(lines[0], "melvatro-kiosk: " + file + ":2: unknown key keys.layout ignored");
+  EXPECT_THAT(lines[1], StartsWith("melvatro-kiosk: " + file + ":4: upload.host must be"));
 }
 
 TEST_F(KioskProgramTest, RunsAndEndsCleanlyOnSigintAndSigterm) {
@@ -266,7 +259,8 @@ TEST_F(KioskProgramTest, RunsAndEndsCleanlyOnSigintAndSigterm) {
     ASSERT_GT(node, 0);
     kiosk.Signal(signal);
     EXPECT_EQ(kiosk.Wait(), 0) << "signal " << signal << ": " << kiosk.err;
-    EXPECT_TRUE(ProcessIsGone(node)) << "the JavaScript runtime still runs";
+    EXPECT_TRUE(melvatro::testing::WaitForProcessEnd(node, std::chrono::seconds(5)))
+        << "the JavaScript runtime still runs";
   }
 }
 

@@ -18,6 +18,12 @@ std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 constexpr const char* kSimulatedBoard =
     "[keys]\nsource = \"none\"\n[relay]\nbackend = \"simulated:{dir}/reports.txt\"\n";
 
@@ -45,16 +51,23 @@ TEST(Relay, ASignalWithoutABoardIsReportedAndTheKioskRunsOn) {
         const { NativeModules, AppRegistry } = require('react-native');
         AppRegistry.registerComponent('MelvatroKiosk', () => () => {
           NativeModules.RNModule.signal(1, true);
+          NativeModules.RNModule.signal(1, false);
           setTimeout(() => console.log('still running'), 100);
         });
       )",
       .settings = "[keys]\nsource = \"none\"\n[relay]\nbackend = \"hidapi\"\n",
   });
   ASSERT_TRUE(kiosk.WaitForStdout("still running\n")) << kiosk.Stderr();
-  EXPECT_NE(kiosk.Stderr().find(
-                "RNModule.signal failed: Object reference not set to an instance of an object.\n"),
-            std::string::npos)
-      << kiosk.Stderr();
+  // Each call fails; what was looked for is said once.
+  const std::string stderrText = kiosk.Stderr();
+  EXPECT_EQ(Count(stderrText,
+                  "melvatro-kiosk: RNModule.signal failed: Object reference not set to an instance "
+                  "of an object.\n"),
+            2u)
+      << stderrText;
+  EXPECT_EQ(Count(stderrText, "melvatro-kiosk: no HID device with usage page 0xFF00 and usage 1\n"),
+            1u)
+      << stderrText;
   EXPECT_FALSE(kiosk.WaitForExit(std::chrono::milliseconds(200)));
 }
 

@@ -1,18 +1,25 @@
 // Item upload and OCR through the whole program: a bundle under Node.js calls the native
 // module, which talks to a real HTTPS server on loopback and runs the configured picker.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "tests/e2e/KioskProcess.h"
 #include "tests/platform/http/HttpsTestServer.h"
+#include "tests/support/ProcessEnd.h"
 
 namespace MelvatroKiosk::Testing {
 namespace {
 
 using MelvatroKiosk::testing::HttpsTestServer;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr const char* kSecret = "c2VjcmV0LXZhbHVlLWZvci10aGUtZW5kLXRvLWVuZC0x";
 
@@ -131,42 +138,79 @@ TEST(UploadOcr, FileReportsCancelImageAndAnswerAndNetworkFailure) {
   EXPECT_EQ(offline.Stderr().find(kSecret), std::string::npos);
 }
 
-// A process that is gone, or a zombie waiting for a parent that is not us.
-bool Ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const auto close = text.rfind(')');
-  return text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z");
-}
-
-TEST(UploadOcr, APickerStillOpenWhenTheKioskExitsIsEnded) {
+// The secret goes to the OCR service and to no child: the JavaScript runtime, the companion
+// and the picker start without it. The picker is `env` itself: what it prints comes back as
+// the failed pick's message.
+TEST(UploadOcr, NoChildGetsTheOcrSecretInItsEnvironment) {
   KioskProcess kiosk({
       .bundle = R"(
-        const { NativeModules } = require('react-native');
+        const { NativeModules, DeviceEventEmitter } = require('react-native');
+        console.log('in JavaScript: ' + ('MELVATRO_OCR_SECRET' in process.env));
+        DeviceEventEmitter.addListener('GetResultOCR', (value) => {
+          console.log(value);
+          NativeModules.RNModule.exit();
+        });
         NativeModules.RNModule.file();
-        const fs = require('fs');
-        const waitForPicker = setInterval(() => {
-          if (fs.existsSync(process.env.PICKER_PID)) {
-            clearInterval(waitForPicker);
-            NativeModules.RNModule.exit();
-          }
-        }, 20);
       )",
       .settings = Settings(
-          "[ocr]\nendpoint = \"https://127.0.0.1:1/infer\"\nsecret = \"s\"\n"
-          "[picker]\ncommand = [\"sh\", \"-c\", \"echo $$ > \\\"$0.tmp\\\"; mv \\\"$0.tmp\\\" "
-          "\\\"$0\\\"; exec sleep 60\", \"{dir}/picker.pid\"]\n"),
-      .environment = {{"PICKER_PID", "{dir}/picker.pid"}},
+          "[ocr]\nendpoint = \"https://127.0.0.1:1/infer\"\n[picker]\ncommand = [\"env\"]\n"
+          "[companion]\ncommand = [\"sh\", \"-c\", \"env > \\\"$0.tmp\\\"; mv \\\"$0.tmp\\\" "
+          "\\\"$0\\\"\", \"{dir}/companion.env\"]\n"),
+      .environment = {{"MELVATRO_OCR_SECRET", kSecret}},
   });
   EXPECT_EQ(kiosk.WaitForExit(), 0) << kiosk.Stderr();
-  std::ifstream file(kiosk.Directory() / "picker.pid");
-  pid_t picker = 0;
-  ASSERT_TRUE(file >> picker);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!Ended(picker) && std::chrono::steady_clock::now() < deadline) {
+  const std::string out = kiosk.Stdout();
+  EXPECT_THAT(out, StartsWith("in JavaScript: false\n[error]cannot open "));
+  EXPECT_THAT(out, HasSubstr("HOME="));  // the picker's environment
+  EXPECT_THAT(out, Not(HasSubstr("MELVATRO_OCR_SECRET")));
+  EXPECT_THAT(out, Not(HasSubstr(kSecret)));
+
+  const auto companionEnv = kiosk.Directory() / "companion.env";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(companionEnv) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_TRUE(Ended(picker));
+  std::ifstream file(companionEnv);
+  const std::string environment((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_THAT(environment, HasSubstr("HOME="));
+  EXPECT_THAT(environment, Not(HasSubstr("MELVATRO_OCR_SECRET")));
+}
+
+// The picker (a shell) and the child it started (a sleep) both end with the kiosk, whether
+// the application calls "exit" or SIGTERM ends it.
+TEST(UploadOcr, APickerStillOpenWhenTheKioskEndsIsEndedWithItsChildren) {
+  for (const std::string end : {"exit", "SIGTERM"}) {
+    KioskProcess kiosk({
+        .bundle = R"(
+          const { NativeModules } = require('react-native');
+          NativeModules.RNModule.file();
+          const fs = require('fs');
+          const waitForPicker = setInterval(() => {
+            if (fs.existsSync(process.env.PICKER_PIDS)) {
+              clearInterval(waitForPicker);
+              if (process.env.END === 'exit') NativeModules.RNModule.exit();
+              else console.log('picker open');
+            }
+          }, 20);
+        )",
+        .settings = Settings(
+            "[ocr]\nendpoint = \"https://127.0.0.1:1/infer\"\nsecret = \"s\"\n"
+            "[picker]\ncommand = [\"sh\", \"-c\", \"sleep 300 & echo $$ $! > \\\"$0.tmp\\\"; mv "
+            "\\\"$0.tmp\\\" \\\"$0\\\"; wait\", \"{dir}/picker.pids\"]\n"),
+        .environment = {{"PICKER_PIDS", "{dir}/picker.pids"}, {"END", end}},
+    });
+    if (end == "SIGTERM") {
+      ASSERT_TRUE(kiosk.WaitForStdout("picker open\n")) << kiosk.Stderr();
+      kiosk.Signal(SIGTERM);
+    }
+    EXPECT_EQ(kiosk.WaitForExit(), 0) << end << ": " << kiosk.Stderr();
+    std::ifstream file(kiosk.Directory() / "picker.pids");
+    pid_t picker = 0;
+    pid_t child = 0;
+    ASSERT_TRUE(file >> picker >> child) << end;
+    EXPECT_TRUE(melvatro::testing::WaitForProcessEnd(picker, std::chrono::seconds(10))) << end;
+    EXPECT_TRUE(melvatro::testing::WaitForProcessEnd(child, std::chrono::seconds(10))) << end;
+  }
 }
 
 }  // namespace

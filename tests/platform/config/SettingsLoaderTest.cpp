@@ -180,21 +180,92 @@ TEST_F(SettingsLoaderTest, BadValuesGiveOneLineNamingTheFileAndTheKey) {
   }
 }
 
-TEST_F(SettingsLoaderTest, ASecretWithALineBreakIsRefusedWithoutShowingIt) {
-  const std::string file = (home_ / "bad.toml").string();
-  for (const char* text :
-       {"[ocr]\nsecret = \"abc\\r\\nX-Admin: 1\"\n", "[ocr]\nsecret = \"abc\\n\"\n"}) {
-    const std::string error = ErrorFor(text);
-    EXPECT_EQ(error, file + ":2: ocr.secret must not contain a line break");
-    EXPECT_THAT(error, Not(HasSubstr("abc")));
+// The settings that end up in a request: each value as TOML, under its table and key.
+struct RequestSetting {
+  const char* table;
+  const char* key;
+  const char* value;
+};
+
+TEST_F(SettingsLoaderTest, RequestSettingsOfASoundFormAreRead) {
+  const RequestSetting cases[] = {
+      {"upload", "host", R"("upload.example.com")"},
+      {"upload", "host", R"("upload-1.example.com.:8443")"},
+      {"upload", "host", R"("127.0.0.1:65535")"},
+      {"upload", "host", R"("[::1]:8443")"},
+      {"upload", "host", R"("[2001:db8::1]")"},
+      {"upload", "host", R"("")"},  // not set: registrate names the missing key
+      {"ocr", "endpoint", R"("https://ocr.example.com/custom/v1/38402/tok/infer")"},
+      {"ocr", "endpoint", R"("HTTPS://[::1]:8443/infer?x=1")"},
+      {"ocr", "endpoint", R"("https://localhost")"},
+      {"ocr", "secret", R"("s3cret with spaces, 라떼")"},
+  };
+  for (const auto& [table, key, value] : cases) {
+    CommandLine line;
+    line.configFile = Write("k.toml", std::string("[") + table + "]\n" + key + " = " + value);
+    EXPECT_NO_THROW(Load(line)) << table << "." << key << " = " << value;
   }
-  environment_["MELVATRO_OCR_SECRET"] = "abc\rdef";
-  try {
-    Load();
-    FAIL();
-  } catch (const SettingsError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "MELVATRO_OCR_SECRET: ocr.secret must not contain a line break");
+}
+
+TEST_F(SettingsLoaderTest, RequestSettingsOfAnotherFormAreRefusedWithoutShowingThem) {
+  const std::map<std::string, std::string> faults = {
+      {"upload.host",
+       "upload.host must be host[:port]: a DNS name, an IPv4 address or a bracketed IPv6 "
+       "address, and a port 1-65535"},
+      {"ocr.endpoint", "ocr.endpoint must be an absolute https:// URL (https://host[:port]/path)"},
+      {"ocr.secret", "ocr.secret must not contain a control character"},
+  };
+  const RequestSetting cases[] = {
+      {"upload", "host", R"("127.0.0.1:8443/other?x=")"},  // would change the request's path
+      {"upload", "host", R"("upload.example.com?x=1")"},
+      {"upload", "host", R"("user@upload.example.com")"},
+      {"upload", "host", R"("upload.example.com:0")"},
+      {"upload", "host", R"("upload.example.com:65536")"},
+      {"upload", "host", R"("upload.example.com:")"},
+      {"upload", "host", R"("upload.example.com:80:81")"},
+      {"upload", "host", R"("-upload.example.com")"},
+      {"upload", "host", R"("upload..example.com")"},
+      {"upload", "host", R"("upload_1.example.com")"},
+      {"upload", "host", R"("upload example.com")"},
+      {"upload", "host", R"("999.1.1.1")"},
+      {"upload", "host", R"("1.2.3")"},
+      {"upload", "host", R"("::1")"},
+      {"upload", "host", R"("[::1")"},
+      {"upload", "host", R"("[::1]8443")"},
+      {"upload", "host", R"("[fe80::1%eth0]")"},
+      {"upload", "host", R"("[::1\u0000/other]")"},
+      {"ocr", "endpoint", R"("http://ocr.example.com/infer")"},  // would send the secret in clear
+      {"ocr", "endpoint", R"("ocr.example.com/infer")"},
+      {"ocr", "endpoint", R"("/custom/v1/38402/tok/infer")"},
+      {"ocr", "endpoint", R"("https:///infer")"},
+      {"ocr", "endpoint", R"("https://user:hunter2@ocr.example.com/infer")"},
+      {"ocr", "endpoint", R"("https://ocr.example.com:99999/infer")"},
+      {"ocr", "endpoint", R"("https://ocr.example.com/in fer")"},
+      {"ocr", "endpoint", R"("https://ocr.example.com/infer\r\nX-Admin: 1")"},
+      {"ocr", "secret", R"("hunter2\u0000")"},  // once passed here and failed the start later
+      {"ocr", "secret", R"("hunter2\r\nX-Admin: 1")"},
+      {"ocr", "secret", R"("hunter2\n")"},
+      {"ocr", "secret", R"("hunter2\tx")"},
+      {"ocr", "secret", R"("hunter2\u007F")"},
+      {"ocr", "secret", R"("hunter2\u0085")"},
+  };
+  const std::string file = (home_ / "bad.toml").string();
+  for (const auto& [table, key, value] : cases) {
+    const std::string error =
+        ErrorFor(std::string("[") + table + "]\n" + key + " = " + value + "\n");
+    EXPECT_EQ(error, file + ":2: " + faults.at(std::string(table) + "." + key)) << value;
+    EXPECT_THAT(error, Not(HasSubstr("hunter2")));
+  }
+
+  for (const char* secret : {"hunter2\r\n", "hunter2\x01"}) {
+    environment_["MELVATRO_OCR_SECRET"] = secret;
+    try {
+      Load();
+      FAIL() << secret;
+    } catch (const SettingsError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "MELVATRO_OCR_SECRET: ocr.secret must not contain a control character");
+    }
   }
 }
 

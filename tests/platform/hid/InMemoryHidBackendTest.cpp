@@ -1,3 +1,4 @@
+#include <errno.h>  // program_invocation_short_name
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,6 +48,26 @@ TEST_F(InMemoryHidBackendTest, ListsMatchingBoardsInTheOrderAdded) {
   EXPECT_EQ((*found)[1].Id, Backend::IdOf(3));
   EXPECT_EQ(Find(0xFF00, 0x0002)->size(), 1u);
   EXPECT_TRUE(Find(0xFFAB, 0x0001)->empty());
+}
+
+TEST_F(InMemoryHidBackendTest, FindingNoDeviceIsReportedOnceUntilOneIsFound) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(Find(0xFF00, 0x0001)->empty());
+  EXPECT_TRUE(Find(0xFF00, 0x0001)->empty());
+  EXPECT_TRUE(Find(0xFFAB, 0x0010)->empty());  // another cause
+  backend->SetEnumeration(Backend::Enumeration::NoCollection);
+  EXPECT_FALSE(Find(0xFF00, 0x0001));  // the same cause
+  backend->SetEnumeration(Backend::Enumeration::Normal);
+  backend->AddBoard({});
+  EXPECT_EQ(Find(0xFF00, 0x0001)->size(), 1u);
+  backend->SetEnumeration(Backend::Enumeration::NoCollection);
+  EXPECT_FALSE(Find(0xFF00, 0x0001));  // gone again after it was found
+
+  const std::string name = program_invocation_short_name;
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            name + ": no HID device with usage page 0xFF00 and usage 1\n" + name +
+                ": no HID device with usage page 0xFFAB and usage 16\n" + name +
+                ": no HID device with usage page 0xFF00 and usage 1\n");
 }
 
 TEST_F(InMemoryHidBackendTest, RecordsEveryReportAndTheHandlesLeftOpen) {

@@ -1,3 +1,4 @@
+#include <errno.h>  // program_invocation_short_name
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -79,7 +80,26 @@ TEST_F(LauncherTest, StartsTheConfiguredCommandDetachedWithoutAShell) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST_F(LauncherTest, ACommandThatCannotStartLeavesNoTrace) {
+TEST_F(LauncherTest, ACompanionThatCannotStartIsReportedOncePerCause) {
+  const std::string missing = (dir_ / "no-such-program").string();
+  const std::string directory = dir_.Path().string();
+  config::Settings settings;
+  testing::internal::CaptureStderr();
+  for (const auto& program : {missing, missing, directory, missing, directory}) {
+    settings.companionCommand = {program, "--quiet"};
+    config::Settings::SetCurrent(settings);
+    EXPECT_EQ(FullTrustProcessLauncher::LaunchFullTrustProcessForCurrentAppAsync().Status(),
+              AsyncStatus::Error);
+  }
+  const std::string name = program_invocation_short_name;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            name + ": companion.command " + missing +
+                " cannot be started: No such file or directory\n" + name + ": companion.command " +
+                directory + " cannot be started: Permission denied\n");
+  EXPECT_FALSE(HasChildren());
+}
+
+TEST_F(LauncherTest, LaunchItselfReportsOnlyThroughItsResult) {
   const std::vector<std::vector<std::string>> commands = {
       {(dir_ / "no-such-program").string()},
       {"melvatro-no-such-program-in-path"},
@@ -96,9 +116,11 @@ TEST_F(LauncherTest, ACommandThatCannotStartLeavesNoTrace) {
     EXPECT_TRUE(action.ErrorCode());
     EXPECT_FALSE(HasChildren());
   }
-  // No command configured: the same.
+  // No command configured: an error, and nothing to report.
+  testing::internal::CaptureStderr();
   EXPECT_EQ(FullTrustProcessLauncher::LaunchFullTrustProcessForCurrentAppAsync().Status(),
             AsyncStatus::Error);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(LauncherTest, EachLaunchStartsAnotherProcess) {

@@ -5,12 +5,16 @@
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "platform/config/Settings.h"
 #include "platform/pickers/FileOpenPicker.h"
 #include "platform/system/Errors.h"
+#include "tests/support/ProcessEnd.h"
 
 namespace platform::pickers {
 namespace {
@@ -123,6 +127,23 @@ TEST_F(FileOpenPickerTest, TheCommandRunsWithoutAShellAndWithoutOurDescriptors) 
                             " ] && exit 7; read line; printf '%s\\n' \"$0\"";
   EXPECT_EQ(Pick({"sh", "-c", check, picked.string()})->Path(), picked.string());
   close(inherited);
+}
+
+TEST_F(FileOpenPickerTest, ThePickEndsWhenThePickerExitsAndTakesWhatItLeftBehind) {
+  const fs::path childPid = dir / "child.pid";
+  // The picker prints its path and exits; the child it started holds the output open.
+  const std::vector<std::string> command = {"sh", "-c",
+                                            "sleep 300 & echo $! > \"$1\"; printf '%s\\n' \"$0\"",
+                                            picked.string(), childPid.string()};
+  auto pick = std::async(std::launch::async, [&] { return Pick(command); });
+  const bool done = pick.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  pid_t child = 0;
+  std::ifstream(childPid) >> child;
+  ASSERT_GT(child, 0);
+  if (!done) kill(child, SIGKILL);
+  ASSERT_TRUE(done) << "the pick waited for the picker's child";
+  EXPECT_EQ(pick.get()->Path(), picked.string());
+  EXPECT_TRUE(melvatro::testing::WaitForProcessEnd(child, std::chrono::seconds(10)));
 }
 
 TEST_F(FileOpenPickerTest, OnlyOnePickerIsOpenAtATime) {
