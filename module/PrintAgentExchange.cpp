@@ -4,6 +4,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+#include <cstdlib>
 #include <variant>
 
 #include "platform/net/StreamSocket.h"
@@ -14,6 +15,7 @@ namespace MelvatroKiosk {
 namespace {
 
 constexpr std::size_t kReplyLimit = 2048;
+constexpr const char* kPrintAgentService = "50000";
 
 asio::awaitable<std::string> Exchange(std::string host, std::string service, std::string request) {
   std::string result;
@@ -30,6 +32,11 @@ asio::awaitable<std::string> Exchange(std::string host, std::string service, std
 }
 
 }  // namespace
+
+std::string PrintAgentService() {
+  const char* port = std::getenv("MELVATRO_TEST_PRINT_AGENT_PORT");
+  return port != nullptr && *port != '\0' ? port : kPrintAgentService;
+}
 
 asio::awaitable<std::string> ExchangeWithPrintAgent(std::string host, std::string service,
                                                     std::string request,

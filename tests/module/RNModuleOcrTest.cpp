@@ -10,6 +10,7 @@
 #include "platform/system/Base64.h"
 #include "tests/module/ModuleFixture.h"
 #include "tests/platform/http/HttpsTestServer.h"
+#include "tests/platform/net/UnusedPort.h"
 
 namespace MelvatroKiosk::testing {
 namespace {
@@ -182,7 +183,8 @@ TEST_F(RNModuleOcrTest, FailuresOfTheExchangeGiveTheFixedNetworkText) {
           .size(),
       45u);
   const auto picked = File("a.png", "png");
-  Start(HttpsTestServer::UnusedPort(), Picking(picked));
+  const platform::net::testing::UnusedPort nobody;
+  Start(nobody.Port(), Picking(picked));
   EXPECT_EQ(RunFile(), (Events{{"GetResultOCR", kNetworkFailure}}));
 
   HttpsTestServer dropping({.mode = HttpsTestServer::Mode::Reset});
@@ -242,8 +244,9 @@ TEST_F(RNModuleOcrTest, MissingSettingsFailTheRunBeforeThePickerOpens) {
             (Events{{"GetResultOCR",
                      "[error]OCR is not configured: set ocr.endpoint in the settings file."}}));
 
+  const platform::net::testing::UnusedPort nobody;
   Start([&](platform::config::Settings& settings) {
-    settings.ocrEndpoint = Endpoint(HttpsTestServer::UnusedPort());
+    settings.ocrEndpoint = Endpoint(nobody.Port());
     settings.ocrSecret.reset();
     settings.pickerCommand = picker;
   });

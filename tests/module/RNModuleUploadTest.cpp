@@ -6,6 +6,7 @@
 #include "platform/system/Errors.h"
 #include "tests/module/ModuleFixture.h"
 #include "tests/platform/http/HttpsTestServer.h"
+#include "tests/platform/net/UnusedPort.h"
 
 namespace MelvatroKiosk::testing {
 namespace {
@@ -132,7 +133,8 @@ TEST_F(RNModuleUploadTest, FailuresBeforeTheTransferRejectAndSendNothing) {
 }
 
 TEST_F(RNModuleUploadTest, AnUnreachableServiceRejectsWithARequestFailure) {
-  UploadTo("127.0.0.1:" + std::to_string(HttpsTestServer::UnusedPort()));
+  const platform::net::testing::UnusedPort nobody;
+  UploadTo("127.0.0.1:" + std::to_string(nobody.Port()));
   const auto promise = Registrate(Json::array({"key", "{}", "AAAA"}));
   ASSERT_EQ(promise->Wait(), State::Rejected);
   const auto error = promise->Value()[0];

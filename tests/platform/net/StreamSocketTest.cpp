@@ -10,6 +10,7 @@
 #include "platform/system/Errors.h"
 #include "tests/platform/net/ScriptedAgent.h"
 #include "tests/platform/net/SocketCount.h"
+#include "tests/platform/net/UnusedPort.h"
 
 namespace platform::net::testing {
 namespace {
@@ -89,11 +90,8 @@ TEST_F(StreamSocketTest, ReadWaitsForTheCountOrThePeersEnd) {
 }
 
 TEST_F(StreamSocketTest, FailuresAreRaisedWithThePeerAndTheReasonAndLeaveNoSocketOpen) {
-  std::uint16_t unused = 0;
-  {
-    ScriptedAgent gone(0, Always({}));
-    unused = gone.Port();
-  }
+  const UnusedPort nobody;
+  const std::uint16_t unused = nobody.Port();
   ScriptedAgent resetting(0, Always({{"partial"}, Answer::Then::Reset}));
   struct Case {
     std::string host;
