@@ -76,6 +76,11 @@ TEST(Print, WithoutAnAgentBothEventsCarryTheEmptyTextAndTheKioskRunsOn) {
   ASSERT_TRUE(kiosk.WaitForStdout("PrintEvent \"\"\n")) << kiosk.Stderr();
   ASSERT_TRUE(kiosk.WaitForStdout("CheckPrintEvent \"\"\n")) << kiosk.Stderr();
   EXPECT_EQ(kiosk.Stderr().find("failed"), std::string::npos) << kiosk.Stderr();
+  // Six failed attempts, one line for the operator.
+  const std::string line = "melvatro-kiosk: Cannot connect to 127.0.0.1:";
+  const auto stderrText = kiosk.Stderr();
+  EXPECT_NE(stderrText.find(line), std::string::npos) << stderrText;
+  EXPECT_EQ(stderrText.find(line), stderrText.rfind(line)) << stderrText;
   EXPECT_FALSE(kiosk.WaitForExit(std::chrono::milliseconds(0)));
 }
 

@@ -143,14 +143,21 @@ TEST_F(RNModulePrintTest, AnEmptyOrAbsentListRaisesTheEmptyTextWithoutConnecting
   EXPECT_TRUE(agent.Connections().empty());
 }
 
-TEST_F(RNModulePrintTest, WithoutAnAgentEveryCommandFailsQuietlyAndLeavesNoSocket) {
+TEST_F(RNModulePrintTest, WithoutAnAgentTheEventsCarryTheEmptyTextAndStderrOneLine) {
   const int sockets = OpenSockets();
+  ::testing::internal::CaptureStderr();
   module->Print(RNModule::OptionalTextList{{"A1", "A2"}});
   module->CheckPrint();
   ASSERT_TRUE(RunUntil([&] { return !printed.empty() && !checked.empty(); }));
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(printed, (std::vector<Raised>{{"", true}}));
   EXPECT_EQ(checked, (std::vector<Raised>{{"", true}}));
   EXPECT_EQ(OpenSockets(), sockets);
+  // Six failed attempts, one line.
+  EXPECT_EQ(stderrText, std::string(program_invocation_short_name) +
+                            ": Cannot connect to 127.0.0.1:" + std::to_string(nobody.Port()) +
+                            ": Connection refused (not repeated until a connection to it "
+                            "succeeds)\n");
 }
 
 TEST_F(RNModulePrintTest, TheCheckReplyIsReadToTheAgentsEndOrItsFirst2048BytesAsUtf8) {

@@ -118,6 +118,34 @@ TEST_F(StreamSocketTest, FailuresAreRaisedWithThePeerAndTheReasonAndLeaveNoSocke
   }
 }
 
+TEST_F(StreamSocketTest, AnUnreachablePeerIsReportedOnceUntilAConnectionToItSucceeds) {
+  const UnusedPort nobody;
+  const auto peer = "127.0.0.1:" + std::to_string(nobody.Port());
+  const auto attempt = [&] {
+    try {
+      Complete(Exchange("127.0.0.1", nobody.Port(), "x"));
+      return true;
+    } catch (const system::IOException&) {
+      return false;
+    }
+  };
+  const auto answered = [&] {
+    ScriptedAgent agent(nobody.Port(), Always({{"OK"}}));
+    return attempt();
+  };
+  // An earlier test of this process may have left the peer unreachable: start from a success.
+  ASSERT_TRUE(answered());
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(attempt());
+  EXPECT_FALSE(attempt());
+  EXPECT_TRUE(answered());
+  EXPECT_FALSE(attempt());
+  const std::string line =
+      std::string(program_invocation_short_name) + ": Cannot connect to " + peer +
+      ": Connection refused (not repeated until a connection to it succeeds)\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), line + line);
+}
+
 TEST_F(StreamSocketTest, CloseFailsTheReadUnderWay) {
   ScriptedAgent agent(0, Always({{}, Answer::Then::Stall}));
   const auto readUntilClosed = [&]() -> asio::awaitable<std::string> {
