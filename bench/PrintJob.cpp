@@ -6,7 +6,7 @@
 //   bench_print_job [NODE]
 //
 // Prints both medians in milliseconds and their ratio. MELVATRO_BENCH_ROUNDS sets the number
-// of runs of each side (default 15).
+// of runs of each side (default 31).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -173,8 +173,9 @@ int main(int argc, char** argv) {
   std::printf("print of %d ids, JS call to PrintEvent: median %.2f ms\n", parsed["ids"].get<int>(),
               print);
   std::printf("plain blocking C client, same exchanges: median %.2f ms\n", plain);
-  std::printf("ratio: %.3f (%d runs each, interleaved)\n", print / plain,
-              parsed["runs"].get<int>());
+  std::printf("ratio: %.3f (%d runs each, interleaved); %.1f us more per exchange\n", print / plain,
+              parsed["runs"].get<int>(),
+              (print - plain) * 1e3 / (2 * parsed["ids"].get<int>() + 1));
   host.UnloadInstance();
   platform::ui::MainView::SetRunning(nullptr);
   return 0;
