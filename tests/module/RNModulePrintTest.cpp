@@ -215,6 +215,7 @@ TEST_F(RNModulePrintTest, JobsInterleaveAtEveryWaitAndEachRaisesItsOwnEvent) {
 
 TEST_F(RNModulePrintTest, JobsWithoutCallbacksEndQuietly) {
   const auto bare = std::make_shared<RNModule>();
+  bare->PrintAgentPort(nobody.Port());
   const std::weak_ptr<RNModule> watch = bare;
   bare->Print(std::nullopt);
   bare->CheckPrint();
