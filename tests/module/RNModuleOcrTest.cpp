@@ -10,7 +10,6 @@
 #include "platform/system/Base64.h"
 #include "tests/module/ModuleFixture.h"
 #include "tests/platform/http/HttpsTestServer.h"
-#include "tests/platform/net/UnusedPort.h"
 
 namespace MelvatroKiosk::testing {
 namespace {
@@ -183,7 +182,6 @@ TEST_F(RNModuleOcrTest, FailuresOfTheExchangeGiveTheFixedNetworkText) {
           .size(),
       45u);
   const auto picked = File("a.png", "png");
-  const platform::net::testing::UnusedPort nobody;
   Start(nobody.Port(), Picking(picked));
   EXPECT_EQ(RunFile(), (Events{{"GetResultOCR", kNetworkFailure}}));
 
@@ -244,7 +242,6 @@ TEST_F(RNModuleOcrTest, MissingSettingsFailTheRunBeforeThePickerOpens) {
             (Events{{"GetResultOCR",
                      "[error]OCR is not configured: set ocr.endpoint in the settings file."}}));
 
-  const platform::net::testing::UnusedPort nobody;
   Start([&](platform::config::Settings& settings) {
     settings.ocrEndpoint = Endpoint(nobody.Port());
     settings.ocrSecret.reset();

@@ -13,7 +13,6 @@
 #include "tests/module/ModuleFixture.h"
 #include "tests/platform/net/ScriptedAgent.h"
 #include "tests/platform/net/SocketCount.h"
-#include "tests/platform/net/UnusedPort.h"
 
 namespace MelvatroKiosk::testing {
 namespace {
@@ -58,8 +57,6 @@ class RNModulePrintTest : public ModuleFixture {
     return requests;
   }
 
-  // Where the module's print agent is until a test starts one.
-  platform::net::testing::UnusedPort nobody;
   std::shared_ptr<RNModule> module;
   std::vector<Raised> printed;
   std::vector<Raised> checked;

@@ -6,7 +6,6 @@
 #include "platform/system/Errors.h"
 #include "tests/module/ModuleFixture.h"
 #include "tests/platform/http/HttpsTestServer.h"
-#include "tests/platform/net/UnusedPort.h"
 
 namespace MelvatroKiosk::testing {
 namespace {
@@ -133,7 +132,6 @@ TEST_F(RNModuleUploadTest, FailuresBeforeTheTransferRejectAndSendNothing) {
 }
 
 TEST_F(RNModuleUploadTest, AnUnreachableServiceRejectsWithARequestFailure) {
-  const platform::net::testing::UnusedPort nobody;
   UploadTo("127.0.0.1:" + std::to_string(nobody.Port()));
   const auto promise = Registrate(Json::array({"key", "{}", "AAAA"}));
   ASSERT_EQ(promise->Wait(), State::Rejected);
