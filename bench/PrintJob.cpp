@@ -5,8 +5,8 @@
 //
 //   bench_print_job [NODE]
 //
-// Prints both medians in milliseconds and their ratio. MELVATRO_BENCH_ROUNDS sets the number
-// of runs of each side (default 31).
+// Prints both medians in milliseconds, their ratio and the difference per exchange.
+// MELVATRO_BENCH_ROUNDS sets the number of runs of each side (default 31).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
