@@ -3,7 +3,7 @@ set(MELVATRO_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH "The shared
 
 # melvatro_add_gtest(NAME SOURCES file... LIBS lib... [PROPERTIES name value...])
 # One GoogleTest executable, its cases registered with CTest one by one. PROPERTIES are set on
-# every case (RESOURCE_LOCK name, say, for cases that must not run at the same time).
+# every case.
 function(melvatro_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

@@ -1,6 +1,7 @@
 #include "module/RNModule.h"
 
 #include "devices/relay/USBRelayWrapper.h"
+#include "module/PrintAgentExchange.h"
 #include "platform/config/Settings.h"
 #include "platform/system/Errors.h"
 #include "platform/ui/Application.h"
@@ -11,7 +12,8 @@ namespace MelvatroKiosk {
 RNModule::RNModule()
     : URL(platform::config::Settings::Current().ocrEndpoint.value_or(std::string())),
       httpClient(std::make_unique<platform::http::HttpClient>()),
-      X_OCR_SECRET(platform::config::Settings::Current().ocrSecret.value_or(std::string())) {}
+      X_OCR_SECRET(platform::config::Settings::Current().ocrSecret.value_or(std::string())),
+      printAgentService(PrintAgentService()) {}
 
 void RNModule::Initialize(const platform::react::IReactContextPtr& /*reactContext*/) {
   PostToMainView([](RNModule& module) { module.InitSerialAgent(); });

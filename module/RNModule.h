@@ -73,6 +73,10 @@ class RNModule : public std::enable_shared_from_this<RNModule> {
   const platform::http::HttpClient& OcrHttpClient() const { return *httpClient; }
   platform::http::HttpClient& OcrHttpClient() { return *httpClient; }
 
+  // The print agent's port, 50000 (see PrintAgentService). Tests give each agent of theirs a
+  // port of its own.
+  void PrintAgentPort(std::uint16_t port) { printAgentService = std::to_string(port); }
+
  private:
   // Queues `work` on the main view's dispatcher at normal priority; nothing waits for it.
   void PostToMainView(std::function<void(RNModule&)> work);
@@ -89,11 +93,11 @@ class RNModule : public std::enable_shared_from_this<RNModule> {
   // Print agent commands, one connection each. They complete with the agent's reply, or with
   // the empty text when the exchange failed; never with a failure. An absent argument adds
   // nothing to the request.
-  static asio::awaitable<std::string> SendStr(std::string message);
-  static asio::awaitable<std::string> SetFileName(OptionalText strFileName);
-  static asio::awaitable<std::string> SetTagDts(OptionalText strDatas);
-  static asio::awaitable<std::string> TagPrint();
-  static asio::awaitable<std::string> ReadResponse();
+  asio::awaitable<std::string> SendStr(std::string message) const;
+  asio::awaitable<std::string> SetFileName(OptionalText strFileName) const;
+  asio::awaitable<std::string> SetTagDts(OptionalText strDatas) const;
+  asio::awaitable<std::string> TagPrint() const;
+  asio::awaitable<std::string> ReadResponse() const;
 
   // The work of one Print and one CheckPrint call, on the UI thread.
   asio::awaitable<void> PrintJob(OptionalTextList coffeeIds);
@@ -121,6 +125,7 @@ class RNModule : public std::enable_shared_from_this<RNModule> {
   TextCallback checkPrintEvent;
   TextCallback getResultOCR;
   TextCallback getImageBase64;
+  std::string printAgentService;
 };
 
 }  // namespace MelvatroKiosk

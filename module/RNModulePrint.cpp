@@ -9,7 +9,6 @@ namespace MelvatroKiosk {
 
 namespace {
 
-constexpr const char* kPrintAgentService = "50000";
 constexpr const char* kQrCodeSettingsFile = "QRCodeSettings.txt";
 
 std::string QrCodeSettingsPath() {
@@ -29,25 +28,25 @@ void Raise(const RNModule::TextCallback& event, const std::string& value) {
 
 }  // namespace
 
-asio::awaitable<std::string> RNModule::SendStr(std::string message) {
+asio::awaitable<std::string> RNModule::SendStr(std::string message) const {
   co_return co_await ExchangeWithPrintAgent(asio::ip::address_v4::loopback().to_string(),
-                                            kPrintAgentService, std::move(message),
+                                            printAgentService, std::move(message),
                                             kPrintAgentExchangeLimit);
 }
 
-asio::awaitable<std::string> RNModule::SetFileName(OptionalText strFileName) {
+asio::awaitable<std::string> RNModule::SetFileName(OptionalText strFileName) const {
   co_return co_await SendStr("setFileName;" + strFileName.value_or(std::string()));
 }
 
-asio::awaitable<std::string> RNModule::SetTagDts(OptionalText strDatas) {
+asio::awaitable<std::string> RNModule::SetTagDts(OptionalText strDatas) const {
   co_return co_await SendStr("setTagDts;" + strDatas.value_or(std::string()));
 }
 
-asio::awaitable<std::string> RNModule::TagPrint() {
+asio::awaitable<std::string> RNModule::TagPrint() const {
   co_return co_await SendStr("TagPrint;_");
 }
 
-asio::awaitable<std::string> RNModule::ReadResponse() {
+asio::awaitable<std::string> RNModule::ReadResponse() const {
   co_return co_await SendStr("ReadResponse;_");
 }
 

@@ -6,8 +6,12 @@
 #include <asio/read.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "platform/system/Errors.h"
@@ -34,6 +38,44 @@ std::optional<asio::ip::tcp::endpoint> NumericEndpoint(const std::string& host,
   throw system::IOException(what + ": " + error.message());
 }
 
+// The peers ("host:service") whose last connection attempt failed. Process-wide, since every
+// exchange has a socket of its own.
+class UnreachablePeers {
+ public:
+  static UnreachablePeers& Instance() {
+    static UnreachablePeers peers;
+    return peers;
+  }
+
+  // Writes the failure unless `peer` was already unreachable. A cancellation is Close's doing,
+  // not the peer's.
+  void Failed(const std::string& peer, const char* what, const std::error_code& error) {
+    if (error == asio::error::operation_aborted) return;
+    {
+      std::lock_guard lock(mutex_);
+      if (!peers_.insert(peer).second) return;
+    }
+    std::fprintf(stderr, "%s: %s %s: %s (not repeated until a connection to it succeeds)\n",
+                 program_invocation_short_name, what, peer.c_str(), error.message().c_str());
+    std::fflush(stderr);
+  }
+
+  void Reached(const std::string& peer) {
+    std::lock_guard lock(mutex_);
+    peers_.erase(peer);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> peers_;
+};
+
+[[noreturn]] void FailToReach(const std::string& peer, const char* what,
+                              const std::error_code& error) {
+  UnreachablePeers::Instance().Failed(peer, what, error);
+  Fail(std::string(what) + " " + peer, error);
+}
+
 }  // namespace
 
 struct StreamSocket::State {
@@ -52,19 +94,20 @@ StreamSocket::~StreamSocket() {
 }
 
 asio::awaitable<void> StreamSocket::ConnectAsync(std::string host, std::string service) {
-  state_->peer = host + ":" + service;
+  const std::string& peer = state_->peer = host + ":" + service;
   if (const auto endpoint = NumericEndpoint(host, service)) {
     // Started here and now, as a connection attempt to an address is.
     const auto [error] = co_await state_->socket.async_connect(*endpoint, kAwait);
-    if (error) Fail("Cannot connect to " + state_->peer, error);
-    co_return;
+    if (error) FailToReach(peer, "Cannot connect to", error);
+  } else {
+    const auto [resolveError, endpoints] =
+        co_await state_->resolver.async_resolve(host, service, kAwait);
+    if (resolveError) FailToReach(peer, "Cannot resolve", resolveError);
+    const auto [connectError, connected] =
+        co_await asio::async_connect(state_->socket, endpoints, kAwait);
+    if (connectError) FailToReach(peer, "Cannot connect to", connectError);
   }
-  const auto [resolveError, endpoints] =
-      co_await state_->resolver.async_resolve(host, service, kAwait);
-  if (resolveError) Fail("Cannot resolve " + state_->peer, resolveError);
-  const auto [connectError, endpoint] =
-      co_await asio::async_connect(state_->socket, endpoints, kAwait);
-  if (connectError) Fail("Cannot connect to " + state_->peer, connectError);
+  UnreachablePeers::Instance().Reached(peer);
 }
 
 asio::awaitable<std::size_t> StreamSocket::WriteAsync(std::string bytes) {

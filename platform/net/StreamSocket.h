@@ -3,6 +3,10 @@
 // made with, so a coroutine running there resumes there. Failures are raised as
 // platform::system::IOException with the system's reason; a socket that failed is only good
 // for closing.
+//
+// A peer that cannot be reached is also reported on stderr, as one line, once: not again for
+// that peer until a connection to it has succeeded. The system's callers swallow these
+// failures, and an operator would otherwise see nothing.
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -21,7 +25,8 @@ class StreamSocket {
   StreamSocket& operator=(const StreamSocket&) = delete;
 
   // Resolves `host` (a name or an address text) and `service` (a port number or service name
-  // text) and connects to the first address that accepts. No time-out of its own.
+  // text) and connects to the first address that accepts. No time-out of its own. A failure
+  // other than Close's is reported on stderr as said above.
   asio::awaitable<void> ConnectAsync(std::string host, std::string service);
 
   // Sends every byte of `bytes`; returns how many were sent. The sending side stays open.

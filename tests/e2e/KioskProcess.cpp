@@ -66,6 +66,8 @@ KioskProcess::KioskProcess(Options options) {
       {"XDG_CACHE_HOME", (home / ".cache").string()},
       {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
       {"LANG", "C.UTF-8"},
+      {"MELVATRO_TEST_PRINT_AGENT_PORT",
+       std::to_string(options.printAgentPort != 0 ? options.printAgentPort : noPrintAgent_.Port())},
   };
   for (const auto& [name, value] : options.environment)
     environment[name] = Replaced(value, dir_.string());

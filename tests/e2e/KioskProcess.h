@@ -14,12 +14,15 @@
 //                                      lie below it
 // The program's standard input is /dev/null, or with `terminal` a pseudo-terminal that Type
 // writes to; it runs in a process group of its own, which is killed if it is still running
-// when the object goes.
+// when the object goes. It reaches the print agent at 127.0.0.1:`printAgentPort`
+// (MELVATRO_TEST_PRINT_AGENT_PORT), by default a port where nothing listens, never the real
+// agent's.
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -27,6 +30,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/platform/net/UnusedPort.h"
 
 namespace MelvatroKiosk::Testing {
 
@@ -45,6 +50,7 @@ class KioskProcess {
     bool passBundleDir = true;                         // give --bundle-dir <dir>/bundle
     bool passConfig = true;                            // give --config <dir>/kiosk.toml
     bool terminal = false;                             // standard input is a pseudo-terminal
+    std::uint16_t printAgentPort = 0;                  // 0: a port where nothing listens
     std::filesystem::path executable{};                // default: the built melvatro-kiosk
   };
 
@@ -80,6 +86,7 @@ class KioskProcess {
   void Collect(int stdoutFd, int stderrFd);
   bool WaitFor(const std::string& text, std::string KioskProcess::*stream, Clock::duration timeout);
 
+  platform::net::testing::UnusedPort noPrintAgent_;
   std::filesystem::path dir_;
   pid_t pid_ = -1;
   int terminal_ = -1;  // the pseudo-terminal's controlling side

@@ -1,5 +1,5 @@
 // Tag printing and the printer check through the whole program: a bundle under Node.js calls
-// the native module, which talks to a scripted print agent on 127.0.0.1:50000.
+// the native module, which talks to a scripted print agent on a loopback port of the test's own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,8 +12,6 @@ namespace {
 
 using platform::net::testing::ScriptedAgent;
 using Answer = ScriptedAgent::Answer;
-
-constexpr std::uint16_t kAgentPort = 50000;
 
 // Prints each print event as a line, then runs `calls` in the root component.
 std::string Bundle(const std::string& calls) {
@@ -37,11 +35,14 @@ std::vector<std::string> Requests(const ScriptedAgent& agent) {
 }
 
 TEST(Print, ATagPerItemAndTheLastPrintsAnswerReachJavaScript) {
-  ScriptedAgent agent(kAgentPort, [](const std::string& request, std::size_t index) {
+  ScriptedAgent agent(0, [](const std::string& request, std::size_t index) {
     if (request != "TagPrint;_") return Answer{{"ok"}};
     return Answer{{index == 4 ? "\xEC\x99\x84\xEB\xA3\x8C" : "first"}};
   });
-  KioskProcess kiosk({.bundle = Bundle("RNModule.print(['A100', '\xEC\xBB\xA4\xED\x94\xBC']);")});
+  KioskProcess kiosk({
+      .bundle = Bundle("RNModule.print(['A100', '\xEC\xBB\xA4\xED\x94\xBC']);"),
+      .printAgentPort = agent.Port(),
+  });
   ASSERT_TRUE(kiosk.WaitForStdout("PrintEvent \"\xEC\x99\x84\xEB\xA3\x8C\"\n")) << kiosk.Stderr();
   // The program runs where the test runs, and the settings file lies there.
   EXPECT_EQ(Requests(agent),
@@ -56,9 +57,11 @@ TEST(Print, ATagPerItemAndTheLastPrintsAnswerReachJavaScript) {
 }
 
 TEST(Print, AnEmptyListConnectsToNobodyAndTheCheckAnswerArrivesVerbatim) {
-  ScriptedAgent agent(kAgentPort,
-                      [](const std::string&, std::size_t) { return Answer{{"READY \xFF"}}; });
-  KioskProcess kiosk({.bundle = Bundle("RNModule.print(); RNModule.checkPrint();")});
+  ScriptedAgent agent(0, [](const std::string&, std::size_t) { return Answer{{"READY \xFF"}}; });
+  KioskProcess kiosk({
+      .bundle = Bundle("RNModule.print(); RNModule.checkPrint();"),
+      .printAgentPort = agent.Port(),
+  });
   ASSERT_TRUE(kiosk.WaitForStdout("CheckPrintEvent \"READY \xEF\xBF\xBD\"\n")) << kiosk.Stderr();
   EXPECT_NE(kiosk.Stdout().find("PrintEvent \"\"\n"), std::string::npos) << kiosk.Stdout();
   EXPECT_EQ(Requests(agent), std::vector<std::string>{"~S,CHECK"});
@@ -73,6 +76,11 @@ TEST(Print, WithoutAnAgentBothEventsCarryTheEmptyTextAndTheKioskRunsOn) {
   ASSERT_TRUE(kiosk.WaitForStdout("PrintEvent \"\"\n")) << kiosk.Stderr();
   ASSERT_TRUE(kiosk.WaitForStdout("CheckPrintEvent \"\"\n")) << kiosk.Stderr();
   EXPECT_EQ(kiosk.Stderr().find("failed"), std::string::npos) << kiosk.Stderr();
+  // Six failed attempts, one line for the operator.
+  const std::string line = "melvatro-kiosk: Cannot connect to 127.0.0.1:";
+  const auto stderrText = kiosk.Stderr();
+  EXPECT_NE(stderrText.find(line), std::string::npos) << stderrText;
+  EXPECT_EQ(stderrText.find(line), stderrText.rfind(line)) << stderrText;
   EXPECT_FALSE(kiosk.WaitForExit(std::chrono::milliseconds(0)));
 }
 

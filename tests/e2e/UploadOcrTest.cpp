@@ -11,6 +11,7 @@
 
 #include "tests/e2e/KioskProcess.h"
 #include "tests/platform/http/HttpsTestServer.h"
+#include "tests/platform/net/UnusedPort.h"
 #include "tests/support/ProcessEnd.h"
 
 namespace MelvatroKiosk::Testing {
@@ -116,6 +117,7 @@ TEST(UploadOcr, FileReportsCancelImageAndAnswerAndNetworkFailure) {
             std::string::npos);
   EXPECT_EQ(kiosk.Stderr().find(kSecret), std::string::npos);
 
+  const platform::net::testing::UnusedPort nobody;
   KioskProcess offline({
       .bundle = R"(
         const { NativeModules, DeviceEventEmitter } = require('react-native');
@@ -126,10 +128,9 @@ TEST(UploadOcr, FileReportsCancelImageAndAnswerAndNetworkFailure) {
         });
         NativeModules.RNModule.file();
       )",
-      .settings = Settings(
-          "[ocr]\nendpoint = \"https://127.0.0.1:" + std::to_string(HttpsTestServer::UnusedPort()) +
-          "/infer\"\nsecret = \"" + kSecret +
-          "\"\n[picker]\ncommand = [\"printf\", \"%s\", \"{dir}/a.png\"]\n"),
+      .settings = Settings("[ocr]\nendpoint = \"https://127.0.0.1:" +
+                           std::to_string(nobody.Port()) + "/infer\"\nsecret = \"" + kSecret +
+                           "\"\n[picker]\ncommand = [\"printf\", \"%s\", \"{dir}/a.png\"]\n"),
       .files = {{"a.png", "A"}},
   });
   EXPECT_EQ(offline.WaitForExit(), 0) << offline.Stderr();

@@ -1,6 +1,7 @@
 #pragma once
 // What a module needs around it in a test: settings, a main view whose loop the test drives,
-// a simulated relay bus, and the package registered with a recording host.
+// a simulated relay bus, a loopback port where nothing listens, and the package registered
+// with a recording host.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "platform/hid/InMemoryHidBackend.h"
 #include "platform/ui/MainView.h"
 #include "tests/module/RecordingHost.h"
+#include "tests/platform/net/UnusedPort.h"
 
 namespace MelvatroKiosk::testing {
 
@@ -38,10 +40,13 @@ class ModuleFixture : public ::testing::Test {
     platform::config::Settings::SetCurrent({});
   }
 
-  // Asks the registered provider for one more module object, as the host does.
+  // Asks the registered provider for one more module object, as the host does. Its print agent
+  // port is `nobody`'s.
   std::shared_ptr<RNModule> NewModule(RecordingModuleBuilder& builder) {
     EXPECT_EQ(package.modules.size(), 1u);
-    return std::static_pointer_cast<RNModule>(package.modules.at(0).second(builder));
+    auto module = std::static_pointer_cast<RNModule>(package.modules.at(0).second(builder));
+    module->PrintAgentPort(nobody.Port());
+    return module;
   }
 
   // Runs what was posted to the main view; returns how many handlers ran.
@@ -69,6 +74,8 @@ class ModuleFixture : public ::testing::Test {
     platform::config::Settings::SetCurrent(settings);
   }
 
+  // No service listens here, no print agent either: the port of every module NewModule makes.
+  platform::net::testing::UnusedPort nobody;
   platform::ui::MainView view;
   std::shared_ptr<platform::hid::InMemoryHidBackend> relays =
       std::make_shared<platform::hid::InMemoryHidBackend>();

@@ -182,7 +182,7 @@ TEST_F(RNModuleOcrTest, FailuresOfTheExchangeGiveTheFixedNetworkText) {
           .size(),
       45u);
   const auto picked = File("a.png", "png");
-  Start(HttpsTestServer::UnusedPort(), Picking(picked));
+  Start(nobody.Port(), Picking(picked));
   EXPECT_EQ(RunFile(), (Events{{"GetResultOCR", kNetworkFailure}}));
 
   HttpsTestServer dropping({.mode = HttpsTestServer::Mode::Reset});
@@ -243,7 +243,7 @@ TEST_F(RNModuleOcrTest, MissingSettingsFailTheRunBeforeThePickerOpens) {
                      "[error]OCR is not configured: set ocr.endpoint in the settings file."}}));
 
   Start([&](platform::config::Settings& settings) {
-    settings.ocrEndpoint = Endpoint(HttpsTestServer::UnusedPort());
+    settings.ocrEndpoint = Endpoint(nobody.Port());
     settings.ocrSecret.reset();
     settings.pickerCommand = picker;
   });

@@ -1,4 +1,5 @@
-// Tag printing and the printer check against a scripted print agent on 127.0.0.1:50000.
+// Tag printing and the printer check against a scripted print agent on a loopback port of the
+// test's own.
 #include <gtest/gtest.h>
 
 #include <asio/co_spawn.hpp>
@@ -20,8 +21,6 @@ using namespace std::chrono_literals;
 using platform::net::testing::OpenSockets;
 using platform::net::testing::ScriptedAgent;
 using Answer = ScriptedAgent::Answer;
-
-constexpr std::uint16_t kAgentPort = 50000;
 const std::string kReplacement = "\xEF\xBF\xBD";
 
 struct Raised {
@@ -35,6 +34,7 @@ class RNModulePrintTest : public ModuleFixture {
   void SetUp() override {
     ModuleFixture::SetUp();
     module = std::make_shared<RNModule>();
+    module->PrintAgentPort(nobody.Port());
     module->PrintEvent([this](const std::string& value) { Record(printed, value); });
     module->CheckPrintEvent([this](const std::string& value) { Record(checked, value); });
   }
@@ -69,7 +69,8 @@ Answer AnswerEveryCommand(const std::string& request, std::size_t index) {
 }
 
 TEST_F(RNModulePrintTest, OneIdGivesThePathItsTagDataAndAPrintEachOnAConnectionOfItsOwn) {
-  ScriptedAgent agent(kAgentPort, &AnswerEveryCommand);
+  ScriptedAgent agent(0, &AnswerEveryCommand);
+  module->PrintAgentPort(agent.Port());
   module->Print(RNModule::OptionalTextList{{"A100"}});
   EXPECT_TRUE(agent.Connections().empty()) << "nothing runs before the UI loop";
 
@@ -86,10 +87,11 @@ TEST_F(RNModulePrintTest, OneIdGivesThePathItsTagDataAndAPrintEachOnAConnectionO
 }
 
 TEST_F(RNModulePrintTest, EachIdInTurnAndTheEventCarriesTheLastPrintsAnswerVerbatim) {
-  ScriptedAgent agent(kAgentPort, [](const std::string& request, std::size_t index) {
+  ScriptedAgent agent(0, [](const std::string& request, std::size_t index) {
     if (index == 6) return Answer{{"\xEC\x99\x84\xEB\xA3\x8C;{\"code\":0}"}};
     return AnswerEveryCommand(request, index);
   });
+  module->PrintAgentPort(agent.Port());
   // An item id in Hangul, an absent id and a repeated one.
   module->Print(RNModule::OptionalTextList{{"\xEC\xBB\xA4\xED\x94\xBC", std::nullopt, "A1"}});
   ASSERT_TRUE(RunUntil([&] { return !printed.empty(); }));
@@ -108,19 +110,22 @@ TEST_F(RNModulePrintTest, EachIdInTurnAndTheEventCarriesTheLastPrintsAnswerVerba
 }
 
 TEST_F(RNModulePrintTest, TheLastPrintsAnswerIsKeptEvenWhenOnlyThatIsEmpty) {
-  ScriptedAgent agent(kAgentPort, [](const std::string& request, std::size_t index) {
+  ScriptedAgent agent(0, [](const std::string& request, std::size_t index) {
     if (index == 4) return Answer{};
     return AnswerEveryCommand(request, index);
   });
+  module->PrintAgentPort(agent.Port());
   module->Print(RNModule::OptionalTextList{{"A1", "A2"}});
   ASSERT_TRUE(RunUntil([&] { return !printed.empty(); }));
   EXPECT_EQ(printed, (std::vector<Raised>{{"", true}}));
 }
 
 TEST_F(RNModulePrintTest, AnEmptyOrAbsentListRaisesTheEmptyTextWithoutConnecting) {
-  ScriptedAgent agent(kAgentPort, &AnswerEveryCommand);
+  ScriptedAgent agent(0, &AnswerEveryCommand);
+  module->PrintAgentPort(agent.Port());
   RecordingModuleBuilder builder;
   const auto registered = NewModule(builder);
+  registered->PrintAgentPort(agent.Port());
   const auto context = std::make_shared<RecordingReactContext>();
   builder.Initialize(context);
   builder.CallVoid("print", nlohmann::json::array());           // no list
@@ -135,14 +140,21 @@ TEST_F(RNModulePrintTest, AnEmptyOrAbsentListRaisesTheEmptyTextWithoutConnecting
   EXPECT_TRUE(agent.Connections().empty());
 }
 
-TEST_F(RNModulePrintTest, WithoutAnAgentEveryCommandFailsQuietlyAndLeavesNoSocket) {
+TEST_F(RNModulePrintTest, WithoutAnAgentTheEventsCarryTheEmptyTextAndStderrOneLine) {
   const int sockets = OpenSockets();
+  ::testing::internal::CaptureStderr();
   module->Print(RNModule::OptionalTextList{{"A1", "A2"}});
   module->CheckPrint();
   ASSERT_TRUE(RunUntil([&] { return !printed.empty() && !checked.empty(); }));
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(printed, (std::vector<Raised>{{"", true}}));
   EXPECT_EQ(checked, (std::vector<Raised>{{"", true}}));
   EXPECT_EQ(OpenSockets(), sockets);
+  // Six failed attempts, one line.
+  EXPECT_EQ(stderrText, std::string(program_invocation_short_name) +
+                            ": Cannot connect to 127.0.0.1:" + std::to_string(nobody.Port()) +
+                            ": Connection refused (not repeated until a connection to it "
+                            "succeeds)\n");
 }
 
 TEST_F(RNModulePrintTest, TheCheckReplyIsReadToTheAgentsEndOrItsFirst2048BytesAsUtf8) {
@@ -167,7 +179,8 @@ TEST_F(RNModulePrintTest, TheCheckReplyIsReadToTheAgentsEndOrItsFirst2048BytesAs
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedAgent agent(kAgentPort, [&](const std::string&, std::size_t) { return c.answer; });
+    ScriptedAgent agent(0, [&](const std::string&, std::size_t) { return c.answer; });
+    module->PrintAgentPort(agent.Port());
     checked.clear();
     module->CheckPrint();
     ASSERT_TRUE(RunUntil([&] { return !checked.empty(); }));
@@ -177,7 +190,8 @@ TEST_F(RNModulePrintTest, TheCheckReplyIsReadToTheAgentsEndOrItsFirst2048BytesAs
 }
 
 TEST_F(RNModulePrintTest, JobsInterleaveAtEveryWaitAndEachRaisesItsOwnEvent) {
-  ScriptedAgent agent(kAgentPort, &AnswerEveryCommand);
+  ScriptedAgent agent(0, &AnswerEveryCommand);
+  module->PrintAgentPort(agent.Port());
   // Called on a thread of the host's own, as the adapters are.
   std::thread([&] {
     module->Print(RNModule::OptionalTextList{{"A1"}});
@@ -198,6 +212,7 @@ TEST_F(RNModulePrintTest, JobsInterleaveAtEveryWaitAndEachRaisesItsOwnEvent) {
 
 TEST_F(RNModulePrintTest, JobsWithoutCallbacksEndQuietly) {
   const auto bare = std::make_shared<RNModule>();
+  bare->PrintAgentPort(nobody.Port());
   const std::weak_ptr<RNModule> watch = bare;
   bare->Print(std::nullopt);
   bare->CheckPrint();

@@ -132,7 +132,7 @@ TEST_F(RNModuleUploadTest, FailuresBeforeTheTransferRejectAndSendNothing) {
 }
 
 TEST_F(RNModuleUploadTest, AnUnreachableServiceRejectsWithARequestFailure) {
-  UploadTo("127.0.0.1:" + std::to_string(HttpsTestServer::UnusedPort()));
+  UploadTo("127.0.0.1:" + std::to_string(nobody.Port()));
   const auto promise = Registrate(Json::array({"key", "{}", "AAAA"}));
   ASSERT_EQ(promise->Wait(), State::Rejected);
   const auto error = promise->Value()[0];

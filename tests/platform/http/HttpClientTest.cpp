@@ -13,6 +13,7 @@
 #include "platform/http/StringContent.h"
 #include "platform/system/Errors.h"
 #include "tests/platform/http/HttpsTestServer.h"
+#include "tests/platform/net/UnusedPort.h"
 
 namespace platform::http {
 namespace {
@@ -100,8 +101,9 @@ TEST_F(HttpClientPostTest, FailuresOfTheExchangeAreRequestFailures) {
                  system::HttpRequestException)
         << what;
   }
-  const std::string unused = "https://127.0.0.1:" + std::to_string(HttpsTestServer::UnusedPort());
-  EXPECT_THROW(Post(unused + "/", std::make_shared<StringContent>("x")),
+  const platform::net::testing::UnusedPort nobody;
+  EXPECT_THROW(Post("https://127.0.0.1:" + std::to_string(nobody.Port()) + "/",
+                    std::make_shared<StringContent>("x")),
                system::HttpRequestException);
 }
 

@@ -1,11 +1,8 @@
 #include "tests/platform/http/HttpsTestServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,18 +230,6 @@ std::vector<HttpsTestServer::Request> HttpsTestServer::Requests() {
 const std::string& HttpsTestServer::AuthorityFile() {
   static const std::string file = (TestCertificates().dir / "ca.pem").string();
   return file;
-}
-
-std::uint16_t HttpsTestServer::UnusedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 }  // namespace MelvatroKiosk::testing

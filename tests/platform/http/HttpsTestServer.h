@@ -66,9 +66,6 @@ class HttpsTestServer {
   // The PEM file of the test authority, made once per process.
   static const std::string& AuthorityFile();
 
-  // A loopback port on which nothing listens.
-  static std::uint16_t UnusedPort();
-
  private:
   void Collect();
   void Stop();

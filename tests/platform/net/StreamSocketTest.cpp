@@ -10,6 +10,7 @@
 #include "platform/system/Errors.h"
 #include "tests/platform/net/ScriptedAgent.h"
 #include "tests/platform/net/SocketCount.h"
+#include "tests/platform/net/UnusedPort.h"
 
 namespace platform::net::testing {
 namespace {
@@ -89,11 +90,8 @@ TEST_F(StreamSocketTest, ReadWaitsForTheCountOrThePeersEnd) {
 }
 
 TEST_F(StreamSocketTest, FailuresAreRaisedWithThePeerAndTheReasonAndLeaveNoSocketOpen) {
-  std::uint16_t unused = 0;
-  {
-    ScriptedAgent gone(0, Always({}));
-    unused = gone.Port();
-  }
+  const UnusedPort nobody;
+  const std::uint16_t unused = nobody.Port();
   ScriptedAgent resetting(0, Always({{"partial"}, Answer::Then::Reset}));
   struct Case {
     std::string host;
@@ -118,6 +116,34 @@ TEST_F(StreamSocketTest, FailuresAreRaisedWithThePeerAndTheReasonAndLeaveNoSocke
     }
     EXPECT_EQ(OpenSockets(), sockets);
   }
+}
+
+TEST_F(StreamSocketTest, AnUnreachablePeerIsReportedOnceUntilAConnectionToItSucceeds) {
+  const UnusedPort nobody;
+  const auto peer = "127.0.0.1:" + std::to_string(nobody.Port());
+  const auto attempt = [&] {
+    try {
+      Complete(Exchange("127.0.0.1", nobody.Port(), "x"));
+      return true;
+    } catch (const system::IOException&) {
+      return false;
+    }
+  };
+  const auto answered = [&] {
+    ScriptedAgent agent(nobody.Port(), Always({{"OK"}}));
+    return attempt();
+  };
+  // An earlier test of this process may have left the peer unreachable: start from a success.
+  ASSERT_TRUE(answered());
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(attempt());
+  EXPECT_FALSE(attempt());
+  EXPECT_TRUE(answered());
+  EXPECT_FALSE(attempt());
+  const std::string line =
+      std::string(program_invocation_short_name) + ": Cannot connect to " + peer +
+      ": Connection refused (not repeated until a connection to it succeeds)\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), line + line);
 }
 
 TEST_F(StreamSocketTest, CloseFailsTheReadUnderWay) {
