@@ -6,15 +6,12 @@
 #include <asio/read.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <system_error>
 
 #include "platform/system/Errors.h"
+#include "platform/system/FailureLines.h"
 
 namespace platform::net {
 
@@ -38,41 +35,19 @@ std::optional<asio::ip::tcp::endpoint> NumericEndpoint(const std::string& host,
   throw system::IOException(what + ": " + error.message());
 }
 
-// The peers ("host:service") whose last connection attempt failed. Process-wide, since every
-// exchange has a socket of its own.
-class UnreachablePeers {
- public:
-  static UnreachablePeers& Instance() {
-    static UnreachablePeers peers;
-    return peers;
-  }
-
-  // Writes the failure unless `peer` was already unreachable. A cancellation is Close's doing,
-  // not the peer's.
-  void Failed(const std::string& peer, const char* what, const std::error_code& error) {
-    if (error == asio::error::operation_aborted) return;
-    {
-      std::lock_guard lock(mutex_);
-      if (!peers_.insert(peer).second) return;
-    }
-    std::fprintf(stderr, "%s: %s %s: %s (not repeated until a connection to it succeeds)\n",
-                 program_invocation_short_name, what, peer.c_str(), error.message().c_str());
-    std::fflush(stderr);
-  }
-
-  void Reached(const std::string& peer) {
-    std::lock_guard lock(mutex_);
-    peers_.erase(peer);
-  }
-
- private:
-  std::mutex mutex_;
-  std::set<std::string> peers_;
-};
+// Every exchange has a socket of its own, so who is unreachable is kept for the process.
+system::FailureLines& UnreachablePeers() {
+  static system::FailureLines peers;
+  return peers;
+}
 
 [[noreturn]] void FailToReach(const std::string& peer, const char* what,
                               const std::error_code& error) {
-  UnreachablePeers::Instance().Failed(peer, what, error);
+  // A cancellation is Close's doing, not the peer's.
+  if (error != asio::error::operation_aborted) {
+    UnreachablePeers().Write(peer, std::string(what) + " " + peer + ": " + error.message() +
+                                       " (not repeated until a connection to it succeeds)");
+  }
   Fail(std::string(what) + " " + peer, error);
 }
 
@@ -107,7 +82,7 @@ asio::awaitable<void> StreamSocket::ConnectAsync(std::string host, std::string s
         co_await asio::async_connect(state_->socket, endpoints, kAwait);
     if (connectError) FailToReach(peer, "Cannot connect to", connectError);
   }
-  UnreachablePeers::Instance().Reached(peer);
+  UnreachablePeers().Forget(peer);
 }
 
 asio::awaitable<std::size_t> StreamSocket::WriteAsync(std::string bytes) {

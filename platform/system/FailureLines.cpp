@@ -6,16 +6,16 @@
 
 namespace platform::system {
 
-void FailureLines::Write(const std::string& line) {
+void FailureLines::Write(const std::string& cause, const std::string& line) {
   std::lock_guard lock(mutex_);
-  if (!written_.insert(line).second) return;
+  if (!written_.insert(cause).second) return;
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
   std::fflush(stderr);
 }
 
-void FailureLines::Forget(const std::string& line) {
+void FailureLines::Forget(const std::string& cause) {
   std::lock_guard lock(mutex_);
-  written_.erase(line);
+  written_.erase(cause);
 }
 
 }  // namespace platform::system
