@@ -19,9 +19,9 @@
 
 namespace platform::ui::keyboard {
 
-// Chooses the source the next Application::Start opens ("none" until set). A source that
-// cannot be opened, or an unknown one, is reported as one line on stderr and the program runs
-// without it.
+// Chooses the source the next Application::Start opens ("none" until set). An unknown source,
+// or a terminal that cannot be read, is reported as one line on stderr and the program runs
+// without keys.
 void SetSource(std::string source);
 
 // What the chosen source does in this process, for the start-up line: "terminal",
