@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
                "companion %s; Ctrl-C ends it\n",
                settingsFile ? settingsFile->c_str() : "defaults (no settings file)",
                settings.bundleDir.value_or(ExecutableDirectory()).c_str(),
-               settings.keysSource.c_str(),
+               platform::ui::keyboard::DescribeSource().c_str(),
                settings.companionCommand.empty() ? "none" : settings.companionCommand[0].c_str());
   std::fflush(stderr);
 

@@ -110,9 +110,11 @@ int NodeRuntime::Spawn(const StartInfo& info) {
   const auto [toChildRead, toChildWrite] = MakePipe();
   const auto [fromChildRead, fromChildWrite] = MakePipe();
 
+  // Its own session, so that writing to the host's terminal never stops it; ignoring SIGTTOU
+  // would not do, as Node.js sets every signal back to its default when it starts.
   const platform::system::SpawnOptions options{
       .descriptors = {{toChildRead, kFromHostDescriptor}, {fromChildWrite, kToHostDescriptor}},
-      .ownProcessGroup = true};
+      .ownSession = true};
   pid_t pid = 0;
   const int result = platform::system::SpawnProcess(
       {info.runtimePath, "--eval", PreludeSource(), "--", info.bundlePath}, options, pid);

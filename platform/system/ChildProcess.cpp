@@ -25,7 +25,9 @@ int SpawnProcess(const std::vector<std::string>& command, const SpawnOptions& op
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (options.ownProcessGroup) {
+  if (options.ownSession) {
+    flags |= POSIX_SPAWN_SETSID;  // a session leader may not set its process group
+  } else if (options.ownProcessGroup) {
     flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&attributes, 0);
   }

@@ -16,6 +16,9 @@ struct SpawnOptions {
   std::vector<std::pair<int, int>> descriptors;
   // The child leads a process group of its own, so a terminal's Ctrl-C reaches only the host.
   bool ownProcessGroup = false;
+  // The child leads a session of its own, and so a process group of its own too: no terminal
+  // controls it, so neither a terminal's Ctrl-C nor its job control (stty tostop) reaches it.
+  bool ownSession = false;
   // The child gets none of our other descriptors above the ones it is given.
   bool closeOthers = false;
 };

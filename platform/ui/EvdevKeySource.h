@@ -6,6 +6,8 @@
 
 #include <array>
 #include <asio/posix/stream_descriptor.hpp>
+#include <asio/steady_timer.hpp>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -19,18 +21,28 @@ std::optional<VirtualKey> VirtualKeyOfEvdevCode(std::uint16_t code);
 
 class EvdevKeySource final : public KeySource {
  public:
-  // Fails with platform::system::IOException naming the device when it cannot be opened.
-  EvdevKeySource(asio::io_context& io, const std::string& device, KeyHandler handler);
+  // How often a device that cannot be read is opened again.
+  static constexpr std::chrono::seconds kRetry{1};
+
+  // Reads `device`. A device that cannot be opened, or goes away (a scanner unplugged), is
+  // reported as one line on stderr naming it and why; it is then opened again every kRetry,
+  // silently, and its keys flow again once it is back.
+  EvdevKeySource(asio::io_context& io, std::string device, KeyHandler handler);
   ~EvdevKeySource() override;
 
  private:
+  void Open();
   void Read();
+  void Lost(const std::string& what);
+  void DeliverEvents();
 
   std::string device_;
   KeyHandler handler_;
   asio::posix::stream_descriptor input_;
+  asio::steady_timer retry_;
   std::array<unsigned char, 64 * sizeof(input_event)> buffer_{};
   std::size_t buffered_ = 0;
+  bool lossReported_ = false;  // since the device last gave anything
 };
 
 }  // namespace platform::ui

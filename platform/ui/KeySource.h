@@ -18,6 +18,11 @@ class KeySource {
   // Opens the source chosen with keyboard::SetSource; its keys reach `handler` on `io`'s
   // thread. None for "none", and for a source that cannot be opened (reported on stderr).
   static std::unique_ptr<KeySource> Open(asio::io_context& io, KeyHandler handler);
+
+ protected:
+  // Calls `handler` with `key`. A failure that escapes it is written as one line on stderr and
+  // the source reads on: one bad key must not end all further keys.
+  static void Deliver(const KeyHandler& handler, VirtualKey key);
 };
 
 }  // namespace platform::ui

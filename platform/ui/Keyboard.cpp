@@ -19,6 +19,11 @@ constexpr std::string_view kEvdevPrefix = "evdev:";
 std::mutex sourceMutex;
 std::string chosenSource = "none";
 
+std::string ChosenSource() {
+  std::lock_guard lock(sourceMutex);
+  return chosenSource;
+}
+
 }  // namespace
 
 namespace keyboard {
@@ -26,6 +31,20 @@ namespace keyboard {
 void SetSource(std::string source) {
   std::lock_guard lock(sourceMutex);
   chosenSource = std::move(source);
+}
+
+std::string DescribeSource() {
+  std::string source = ChosenSource();
+  if (source != "terminal") return source;
+  switch (CheckTerminal(STDIN_FILENO)) {
+    case TerminalState::NotATerminal:
+      return "none: standard input is not a terminal";
+    case TerminalState::Background:
+      return "off: in the background";
+    case TerminalState::Usable:
+      break;
+  }
+  return source;
 }
 
 void InjectKeyDown(VirtualKey key) {
@@ -37,11 +56,7 @@ void InjectKeyDown(VirtualKey key) {
 }  // namespace keyboard
 
 std::unique_ptr<KeySource> KeySource::Open(asio::io_context& io, KeyHandler handler) {
-  std::string source;
-  {
-    std::lock_guard lock(sourceMutex);
-    source = chosenSource;
-  }
+  const std::string source = ChosenSource();
   try {
     if (source == "terminal") {
       return std::make_unique<TerminalKeySource>(io, STDIN_FILENO, std::move(handler));
@@ -59,6 +74,14 @@ std::unique_ptr<KeySource> KeySource::Open(asio::io_context& io, KeyHandler hand
                  program_invocation_short_name, e.what());
   }
   return nullptr;
+}
+
+void KeySource::Deliver(const KeyHandler& handler, VirtualKey key) {
+  try {
+    handler(key);
+  } catch (...) {
+    ReportContainedFailure("key handler", std::current_exception());
+  }
 }
 
 }  // namespace platform::ui

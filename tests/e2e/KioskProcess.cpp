@@ -5,9 +5,11 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -31,6 +33,40 @@ void Write(const std::filesystem::path& path, const std::string& text) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+[[noreturn]] void Exec(char* const* argv, char* const* envp, int terminal, int out, int err,
+                       bool terminalOutput) {
+  dup2(terminal, STDIN_FILENO);
+  dup2(terminalOutput ? terminal : out, STDOUT_FILENO);
+  dup2(terminalOutput ? terminal : err, STDERR_FILENO);
+  execve(argv[0], argv, envp);
+  _exit(127);
+}
+
+// Starts the program as a shell starts a job on its terminal: in a session whose controlling
+// terminal is `terminal`. In its foreground the program leads the session itself; in the
+// background a stand-in for the shell leads it, holds the foreground, starts the program as a
+// job of its own, writes the job's process id to `jobFd` and ends as the job ends. Returns the
+// process id of the child. Between fork and exec only calls safe in a process with threads.
+pid_t StartOnTerminal(char* const* argv, char* const* envp, int terminal, int out, int err,
+                      bool background, bool terminalOutput, int jobFd) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setsid();
+  if (ioctl(terminal, TIOCSCTTY, 0) != 0) _exit(127);
+  if (!background) Exec(argv, envp, terminal, out, err, terminalOutput);
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    Exec(argv, envp, terminal, out, err, terminalOutput);
+  }
+  setpgid(job, job);
+  if (write(jobFd, &job, sizeof job) != sizeof job) _exit(127);
+  int raw = 0;
+  while (waitpid(job, &raw, 0) < 0 && errno == EINTR) {
+  }
+  _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw));
+}
+
 }  // namespace
 
 std::filesystem::path KioskProcess::DefaultExecutable() {
@@ -50,8 +86,15 @@ KioskProcess::KioskProcess(Options options) {
   Write(dir_ / "kiosk.toml", Replaced(options.settings, dir_.string()));
   for (const auto& [path, text] : options.files) Write(dir_ / path, Replaced(text, dir_.string()));
 
+  if (!options.wrapper.empty()) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(dir_, perms::owner_all | perms::group_read | perms::group_exec |
+                                           perms::others_read | perms::others_exec);
+  }
+
   const auto executable = options.executable.empty() ? DefaultExecutable() : options.executable;
-  std::vector<std::string> arguments{executable.string()};
+  std::vector<std::string> arguments = options.wrapper;
+  arguments.push_back(executable.string());
   if (options.passConfig)
     arguments.insert(arguments.end(), {"--config", (dir_ / "kiosk.toml").string()});
   if (options.passBundleDir)
@@ -84,37 +127,52 @@ KioskProcess::KioskProcess(Options options) {
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("cannot make pipes");
   }
-  int terminalSide = -1;
+  int result = 0;
   if (options.terminal) {
-    if (openpty(&terminal_, &terminalSide, nullptr, nullptr, nullptr) != 0) {
+    if (openpty(&terminal_, &terminalSide_, nullptr, nullptr, nullptr) != 0) {
       throw std::runtime_error("cannot make a pseudo-terminal");
     }
     fcntl(terminal_, F_SETFD, FD_CLOEXEC);
-    fcntl(terminalSide, F_SETFD, FD_CLOEXEC);
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (options.terminal) {
-    posix_spawn_file_actions_adddup2(&actions, terminalSide, STDIN_FILENO);
+    fcntl(terminalSide_, F_SETFD, FD_CLOEXEC);
+    terminalOutput_ = options.terminalOutput;
+    if (options.tostop) {
+      termios mode = TerminalMode();
+      mode.c_lflag |= TOSTOP;
+      tcsetattr(terminalSide_, TCSANOW, &mode);
+    }
+    int job[2];
+    if (pipe2(job, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    pid_ = StartOnTerminal(argv.data(), envp.data(), terminalSide_, out[1], err[1],
+                           options.background, options.terminalOutput, job[1]);
+    close(job[1]);
+    if (pid_ < 0) {
+      result = errno;
+    } else if (options.background && read(job[0], &program_, sizeof program_) != sizeof program_) {
+      result = ECHILD;
+    }
+    close(job[0]);
   } else {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    result = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
   }
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  const int result = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  if (program_ < 0) program_ = pid_;
   close(out[1]);
   close(err[1]);
-  if (terminalSide >= 0) close(terminalSide);
   if (result != 0) {
     close(out[0]);
     close(err[0]);
     if (terminal_ >= 0) close(terminal_);
+    if (terminalSide_ >= 0) close(terminalSide_);
     throw std::runtime_error("cannot start " + executable.string());
   }
   collector_ =
@@ -123,24 +181,29 @@ KioskProcess::KioskProcess(Options options) {
 
 KioskProcess::~KioskProcess() {
   if (!WaitForExit(std::chrono::seconds(0))) {
-    kill(-pid_, SIGKILL);
+    kill(-program_, SIGKILL);
     WaitForExit();
   }
   if (collector_.joinable()) collector_.join();
   if (terminal_ >= 0) close(terminal_);
+  if (terminalSide_ >= 0) close(terminalSide_);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }
 
 void KioskProcess::Collect(int stdoutFd, int stderrFd) {
-  pollfd fds[2] = {{stdoutFd, POLLIN, 0}, {stderrFd, POLLIN, 0}};
+  // The terminal is read too, so that what the program writes there never fills it.
+  pollfd fds[3] = {{stdoutFd, POLLIN, 0}, {stderrFd, POLLIN, 0}, {terminal_, POLLIN, 0}};
   int open = 2;
+  bool terminalQuiet = terminal_ < 0;
   char buffer[4096];
   std::optional<int> status;
   Clock::time_point exitedAt;
-  // Output is complete when both pipes are closed; something the program left running may
-  // hold them longer, so after its exit they get a grace period.
-  while (open > 0 && !(status && Clock::now() - exitedAt > std::chrono::seconds(2))) {
+  // Output is complete when both pipes are closed and the terminal has nothing more; something
+  // the program left running may hold the pipes longer, so after its exit they get a grace
+  // period.
+  while (!(status &&
+           ((open == 0 && terminalQuiet) || Clock::now() - exitedAt > std::chrono::seconds(2)))) {
     if (!status) {
       int raw = 0;
       if (waitpid(pid_, &raw, WNOHANG) == pid_) {
@@ -148,23 +211,29 @@ void KioskProcess::Collect(int stdoutFd, int stderrFd) {
         exitedAt = Clock::now();
       }
     }
-    if (poll(fds, 2, 50) <= 0) continue;
+    const int ready = poll(fds, 3, 50);
+    terminalQuiet = fds[2].fd < 0 || ready <= 0 || fds[2].revents == 0;
+    if (ready <= 0) continue;
     for (auto& pollFd : fds) {
       if (pollFd.fd < 0 || pollFd.revents == 0) continue;
+      const bool fromTerminal = &pollFd == &fds[2];
       const auto n = read(pollFd.fd, buffer, sizeof buffer);
       if (n <= 0) {
-        close(pollFd.fd);
+        if (!fromTerminal) {
+          close(pollFd.fd);
+          --open;
+        }
         pollFd.fd = -1;
-        --open;
         continue;
       }
+      if (fromTerminal && !terminalOutput_) continue;
       std::lock_guard lock(mutex_);
-      (&pollFd == &fds[0] ? stdout_ : stderr_).append(buffer, static_cast<std::size_t>(n));
+      (&pollFd == &fds[1] ? stderr_ : stdout_).append(buffer, static_cast<std::size_t>(n));
       changed_.notify_all();
     }
   }
-  for (const auto& pollFd : fds) {
-    if (pollFd.fd >= 0) close(pollFd.fd);
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd >= 0) close(fds[i].fd);
   }
   if (!status) {
     int raw = 0;
@@ -201,7 +270,7 @@ std::optional<int> KioskProcess::WaitForExit(Clock::duration timeout) {
 }
 
 void KioskProcess::Signal(int signal) {
-  kill(pid_, signal);
+  kill(program_, signal);
 }
 
 void KioskProcess::Type(const std::string& text) {
@@ -211,6 +280,13 @@ void KioskProcess::Type(const std::string& text) {
     if (n < 0) throw std::runtime_error("cannot type on the program's terminal");
     at += static_cast<std::size_t>(n);
   }
+}
+
+termios KioskProcess::TerminalMode() const {
+  if (terminalSide_ < 0) throw std::logic_error("the program was started without a terminal");
+  termios mode{};
+  tcgetattr(terminalSide_, &mode);
+  return mode;
 }
 
 std::string KioskProcess::Stdout() {

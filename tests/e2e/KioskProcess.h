@@ -13,12 +13,13 @@
 //   <dir>/home                         HOME; XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME
 //                                      lie below it
 // The program's standard input is /dev/null, or with `terminal` a pseudo-terminal that Type
-// writes to; it runs in a process group of its own, which is killed if it is still running
-// when the object goes. It reaches the print agent at 127.0.0.1:`printAgentPort`
-// (MELVATRO_TEST_PRINT_AGENT_PORT), by default a port where nothing listens, never the real
-// agent's.
+// writes to; it runs in a process group of its own (with `terminal`, a session of its own),
+// which is killed if it is still running when the object goes. It reaches the print agent at
+// 127.0.0.1:`printAgentPort` (MELVATRO_TEST_PRINT_AGENT_PORT), by default a port where nothing
+// listens, never the real agent's.
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -49,9 +50,16 @@ class KioskProcess {
     std::map<std::string, std::string> files{};        // more files, by path below the directory
     bool passBundleDir = true;                         // give --bundle-dir <dir>/bundle
     bool passConfig = true;                            // give --config <dir>/kiosk.toml
-    bool terminal = false;                             // standard input is a pseudo-terminal
-    std::uint16_t printAgentPort = 0;                  // 0: a port where nothing listens
-    std::filesystem::path executable{};                // default: the built melvatro-kiosk
+    // Standard input is a pseudo-terminal, the controlling terminal of the program, which
+    // leads a session of its own and runs in the terminal's foreground.
+    bool terminal = false;
+    bool background = false;      // with `terminal`: another process group holds its foreground
+    bool terminalOutput = false;  // with `terminal`: output goes there too, collected as stdout
+    bool tostop = false;          // with `terminal`: background writers stop (stty tostop)
+    std::uint16_t printAgentPort = 0;    // 0: a port where nothing listens
+    std::filesystem::path executable{};  // default: the built melvatro-kiosk
+    // A command the program runs under (setpriv ...); the directory is then readable by all.
+    std::vector<std::string> wrapper{};
   };
 
   explicit KioskProcess(Options options);
@@ -60,7 +68,7 @@ class KioskProcess {
   KioskProcess& operator=(const KioskProcess&) = delete;
 
   const std::filesystem::path& Directory() const { return dir_; }
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return program_; }
 
   // Wait until the output holds `text` (true) or the time is up or the program ended without
   // it (false).
@@ -75,6 +83,8 @@ class KioskProcess {
 
   // Types `text` on the program's terminal, as a user at its keyboard would (needs `terminal`).
   void Type(const std::string& text);
+  // The mode of the program's terminal now (needs `terminal`).
+  termios TerminalMode() const;
 
   std::string Stdout();
   std::string Stderr();
@@ -88,8 +98,11 @@ class KioskProcess {
 
   platform::net::testing::UnusedPort noPrintAgent_;
   std::filesystem::path dir_;
-  pid_t pid_ = -1;
-  int terminal_ = -1;  // the pseudo-terminal's controlling side
+  pid_t pid_ = -1;      // the child: the program, or the shell that runs it in the background
+  pid_t program_ = -1;
+  int terminal_ = -1;      // the pseudo-terminal's controlling side
+  int terminalSide_ = -1;  // the program's side, held open to read its mode
+  bool terminalOutput_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string stdout_;

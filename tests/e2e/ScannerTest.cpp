@@ -24,7 +24,13 @@ TEST(Scanner, EachFramedCodeTypedOnTheTerminalArrivesAsOneSignalEvent) {
   ASSERT_TRUE(kiosk.WaitForStdout("scan \"12-A\"\n")) << kiosk.Stderr();
   kiosk.Type("]Q7\r]Q");
   ASSERT_TRUE(kiosk.WaitForStdout("scan \"7Enter\"\n")) << kiosk.Stderr();
-  EXPECT_EQ(kiosk.Stdout(), "ready\nscan \"12-A\"\nscan \"7Enter\"\n");
+  // A scanner that ends its lines with CR LF types one Enter; escape sequences are keys.
+  kiosk.Type("]Q1\r\n2]Q");
+  ASSERT_TRUE(kiosk.WaitForStdout("scan \"1Enter2\"\n")) << kiosk.Stderr();
+  kiosk.Type("]Q\x1b[1;5A\x1bOP\x1b[24~]Q");
+  ASSERT_TRUE(kiosk.WaitForStdout("scan \"UpF1F12\"\n")) << kiosk.Stderr();
+  EXPECT_EQ(kiosk.Stdout(),
+            "ready\nscan \"12-A\"\nscan \"7Enter\"\nscan \"1Enter2\"\nscan \"UpF1F12\"\n");
 }
 
 }  // namespace
