@@ -283,7 +283,10 @@ void NrbfParser::Register(std::int32_t id, Record record) {
 }
 
 void NrbfParser::Spend() {
-  if (++items_ > kMaxItems) Fail("The stream holds more objects than the reader accepts.");
+  if (++items_ > kMaxItems) {
+    Fail("The stream holds more than " + std::to_string(kMaxItems) +
+         " records, members and array elements, which the reader does not accept.");
+  }
 }
 
 std::int32_t NrbfParser::ReadRecord(RecordType type, int depth) {
