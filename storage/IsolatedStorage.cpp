@@ -35,8 +35,8 @@ bool IsolatedStorage::Save(const std::optional<std::string>& path,
   try {
     IsolatedStorageFileStream stream(path, FileMode::OpenOrCreate, FileAccess::Write,
                                      FileShare::None, kBufferSize, store);
-    // The whole stream is made before the file is touched, so an object that cannot be
-    // written leaves the file's earlier content whole.
+    // The whole stream is made and read back before the file is touched, so an object that
+    // cannot be written, or would not load again, leaves the file's earlier content whole.
     std::ostringstream serialized;
     formatter.Serialize(serialized, data);
     const std::string bytes = std::move(serialized).str();

@@ -13,9 +13,10 @@ namespace platform::storage {
 
 class BinaryFormatter {
  public:
-  // Writes the whole graph as one stream. The stream is built in memory first, so a graph that
-  // fails (ArgumentNullException "graph" for null, SerializationException naming a value the
-  // format cannot carry) writes nothing.
+  // Writes the whole graph as one stream. The stream is built in memory and read back first, so
+  // a graph that fails (ArgumentNullException "graph" for null, SerializationException naming a
+  // value the format cannot carry or saying why Deserialize would refuse the stream, such as
+  // more items than it accepts) writes nothing.
   void Serialize(std::ostream& stream, const RootObject& graph) const;
 
   // Reads one stream up to its MessageEnd and leaves whatever follows unread. Fails with

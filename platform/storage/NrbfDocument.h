@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -56,7 +57,9 @@ using Record = std::variant<ClassRecord, StringRecord, ArrayRecord>;
 
 struct NrbfDocument {
   std::int32_t rootId = 0;
-  std::vector<ClassMetadata> classes;
+  // Each class record of the stream, kept once however many objects share it. A deque, so that
+  // a class stays where it is while records nested in an object's members add further classes.
+  std::deque<ClassMetadata> classes;
   std::unordered_map<std::int32_t, Record> objects;
   std::unordered_map<std::int32_t, std::string> libraries;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/storage/TypeName.h"
 #include "platform/system/Errors.h"
@@ -31,14 +32,19 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 class GraphReader {
  public:
-  explicit GraphReader(const NrbfDocument& document) : document_(document) {}
+  // Each class's type is worked out once: many records may share one class, and its name may
+  // be long.
+  explicit GraphReader(const NrbfDocument& document) : document_(document) {
+    types_.reserve(document.classes.size());
+    for (const ClassMetadata& metadata : document.classes) types_.push_back(TypeOfClass(metadata));
+  }
 
   RootObject ReadRoot() {
     const Record& root = *document_.Find(document_.rootId);
     if (const auto* text = std::get_if<StringRecord>(&root)) return Object(text->value);
     if (const auto* array = std::get_if<ArrayRecord>(&root)) return ForeignObject{array->typeName};
     const auto& record = std::get<ClassRecord>(root);
-    const TypeName type = TypeOf(record);
+    const TypeName& type = TypeOf(record);
     if (IsDictionary(type)) return ReadDictionary(record);
     if (auto value = ReadBoxed(record, type)) return std::move(*value);
     return ForeignObject{type.ToString()};
@@ -50,14 +56,15 @@ class GraphReader {
   }
 
   // The class's type with the simple name of its library as its assembly.
-  TypeName TypeOf(const ClassRecord& record) const {
-    const ClassMetadata& metadata = MetadataOf(record);
+  TypeName TypeOfClass(const ClassMetadata& metadata) const {
     TypeName type = TypeName::Parse(metadata.name).value_or(TypeName{metadata.name, {}, {}, {}});
     type.assembly = metadata.libraryId
                         ? SimpleAssemblyName(document_.libraries.at(*metadata.libraryId))
                         : "mscorlib";
     return type;
   }
+
+  const TypeName& TypeOf(const ClassRecord& record) const { return types_[record.metadata]; }
 
   static bool IsStringObjectPair(const TypeName& type, std::string_view name) {
     return type.name == name && type.arraySuffix.empty() && IsCoreLibrary(type.assembly) &&
@@ -172,7 +179,7 @@ class GraphReader {
       typeName = array->typeName;
     } else {
       const auto& boxed = std::get<ClassRecord>(record);
-      const TypeName type = TypeOf(boxed);
+      const TypeName& type = TypeOf(boxed);
       if (auto result = ReadBoxed(boxed, type)) return std::move(*result);
       typeName = type.ToString();
     }
@@ -231,6 +238,7 @@ class GraphReader {
   }
 
   const NrbfDocument& document_;
+  std::vector<TypeName> types_;  // by index into the document's classes
 };
 
 }  // namespace

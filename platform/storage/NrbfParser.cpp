@@ -283,7 +283,10 @@ void NrbfParser::Register(std::int32_t id, Record record) {
 }
 
 void NrbfParser::Spend() {
-  if (++items_ > kMaxItems) Fail("The stream holds more objects than the reader accepts.");
+  if (++items_ > kMaxItems) {
+    Fail("The stream holds more than " + std::to_string(kMaxItems) +
+         " records, members and array elements, which the reader does not accept.");
+  }
 }
 
 std::int32_t NrbfParser::ReadRecord(RecordType type, int depth) {
@@ -390,11 +393,8 @@ std::int32_t NrbfParser::ReadClass(RecordType type, int depth) {
   }
 
   ClassRecord record{metadataIndex, {}};
-  const std::size_t memberCount = document_.classes[metadataIndex].memberTypes.size();
-  for (std::size_t i = 0; i < memberCount; ++i) {
+  for (const MemberType& memberType : document_.classes[metadataIndex].memberTypes) {
     Spend();
-    // Copied: records nested in the members may add classes and move the list.
-    const MemberType memberType = document_.classes[metadataIndex].memberTypes[i];
     if (memberType.binaryType == BinaryType::Primitive) {
       record.members.emplace_back(ReadPrimitive(*memberType.primitiveType));
     } else {

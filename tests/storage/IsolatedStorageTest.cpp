@@ -26,6 +26,7 @@ using melvatro::testing::TemporaryHome;
 using melvatro::testing::WriteFile;
 using platform::storage::FileAccess;
 using platform::storage::FileShare;
+using platform::system::Null;
 using platform::system::Object;
 using platform::system::ObjectDictionary;
 using Dictionary = std::shared_ptr<ObjectDictionary>;
@@ -196,6 +197,30 @@ TEST_F(IsolatedStorageTest, AValueTheSerializerCannotWriteLeavesTheFileWhole) {
   EXPECT_EQ(output,
             "The value of type 'System.Char' cannot be written: a surrogate code unit has no "
             "encoding on its own.\n");
+  EXPECT_EQ(ReadFile(File("setting.bp")), before);
+}
+
+TEST_F(IsolatedStorageTest, WhatTheReaderWouldRefuseIsNotSaved) {
+  // The reader accepts 262144 records, members and array elements in one stream. A dictionary
+  // of n entries makes 13 + 5n of them, and one more for each value that is a text: 52426
+  // entries with one text value make exactly 262144.
+  Entries entries;
+  for (int i = 0; i < 52426; ++i) entries.emplace_back("k" + std::to_string(i), Null{});
+  entries[0].second = std::string("text");
+  const auto largest = MakeDictionary(entries);
+  ASSERT_TRUE(Save("setting.bp", largest));
+  const auto loaded = Load("setting.bp");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(EntriesOf(*loaded), entries);
+
+  const std::string before = ReadFile(File("setting.bp"));
+  largest->Set("k1", std::string("text"));
+  std::string output;
+  EXPECT_FALSE(Save("setting.bp", largest, &output));
+  EXPECT_EQ(output,
+            "The object cannot be saved, because its stream would not load again: The stream "
+            "holds more than 262144 records, members and array elements, which the reader does "
+            "not accept.\n");
   EXPECT_EQ(ReadFile(File("setting.bp")), before);
 }
 

@@ -390,5 +390,49 @@ TEST(BinaryFormatterTest, HostileInputFailsCleanlyAndQuickly) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
+// The next two streams are made mostly of one long class name that many records share. A
+// reader that handles the name again for each record needs many minutes for them, and the test
+// runs into its time-out; one that handles each class once reads them in a moment.
+
+TEST(BinaryFormatterTest, ObjectsOfAClassWithALongMemberTypeReadInLinearTime) {
+  // The class's one member is typed by a 32 MiB class name.
+  constexpr int kObjects = 130000;
+  NrbfBytes objects;
+  objects.Header().SystemClass(1, "Padded", {"member"}, {3}).String(std::string(32 << 20, 'x'));
+  objects.Byte(10);
+  for (int id = 2; id <= kObjects; ++id) objects.Byte(1).Int(id).Int(1).Byte(10);
+  EXPECT_EQ(std::get<ForeignObject>(Read(objects.End())).typeName, "Padded");
+}
+
+TEST(BinaryFormatterTest, PairsAndValuesOfClassesWithLongNamesReadInLinearTime) {
+  // The classes of the pairs and of the boxed values have 4 MiB of blanks in their names,
+  // where a type name may hold them: before its assembly.
+  constexpr int kPairs = 37000;
+  const std::string core(nrbf::kCoreLibrary);
+  const std::string blanks(4 << 20, ' ');
+  const std::string pairClass = "System.Collections.Generic.KeyValuePair`2[[System.String" +
+                                blanks + ", " + core + "],[System.Object, " + core + "]]";
+  NrbfBytes pairs;
+  for (int i = 0; i < kPairs; ++i) {
+    const int pairId = -4 - 3 * i;
+    const int valueId = 6 + 3 * i;
+    if (i == 0) {
+      pairs.SystemClass(pairId, pairClass, {"key", "value"}, {1, 2});
+    } else {
+      pairs.Byte(1).Int(pairId).Int(-4);
+    }
+    pairs.StringRecord(5 + 3 * i, "k" + std::to_string(i));
+    if (i == 0) {
+      pairs.SystemClass(valueId, "System.Int32" + blanks + ", " + core, {"m_value"}, {0}).Byte(8);
+    } else {
+      pairs.Byte(1).Int(valueId).Int(6);
+    }
+    pairs.Int(i);
+  }
+  const auto dictionary = ReadDictionary(DictionaryStream(pairs, kPairs));
+  ASSERT_EQ(dictionary->Count(), kPairs);
+  EXPECT_EQ(*dictionary->Find("k36999"), Object(std::int32_t{36999}));
+}
+
 }  // namespace
 }  // namespace platform::storage
