@@ -1,4 +1,4 @@
-# Reference material kept beside the checkout (format notes, streams of the original platform).
+# Reference material kept beside the checkout (format notes, BinaryFormatter streams).
 set(MELVATRO_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH "The shared reference folder")
 
 # melvatro_add_gtest(NAME SOURCES file... LIBS lib... [PROPERTIES name value...])

@@ -19,7 +19,7 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Consumes the separator at pos. As in the original parser, a no-break space in the separator
+// Consumes the separator at pos. As in .NET's decimal parser, a no-break space in the separator
 // also matches a plain space; an empty separator matches nothing.
 bool Match(std::string_view text, std::size_t& pos, std::string_view separator) {
   constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
@@ -110,7 +110,7 @@ std::optional<Decimal> NumberFormat::ParseDecimal(std::string_view text) const {
       break;
     }
   }
-  // Trailing NUL characters are allowed, as the original parser allows them.
+  // Trailing NUL characters are allowed, as .NET's decimal parser allows them.
   while (pos < text.size() && text[pos] == '\0') ++pos;
   if (pos != text.size()) return std::nullopt;
   return Decimal::TryParse((negative ? "-" : "") + invariant);

@@ -1,6 +1,6 @@
 #pragma once
 // The number format of the user's current locale, as far as a weight needs it: reading a
-// decimal number the way the original platform's decimal parser reads it under that locale,
+// decimal number the way .NET's Decimal.Parse reads it under that locale,
 // and writing one back.
 
 #include <optional>

@@ -29,7 +29,7 @@ std::string Lower(std::string text) {
 
 Encoding Declared(const std::string& charset) {
   const std::string name = Lower(charset);
-  // Without an order given, UTF-16 and UTF-32 are little-endian, as the original platform
+  // Without an order given, UTF-16 and UTF-32 are little-endian, as .NET's Encoding
   // reads them; the converter would take them as big-endian.
   if (name == "utf-16" || name == "unicode") return {"UTF-16LE", 2};
   if (name == "utf-32") return {"UTF-32LE", 4};

@@ -24,7 +24,7 @@ class ReactInstanceSettings {
 
   // Developer settings of a debugging host. This host has no web debugger, no fast refresh and
   // no developer menu: the flags are kept for whoever asks and change nothing. Like a debug
-  // build of the original host, they start out on.
+  // build of React Native for Windows, they start out on.
   bool UseWebDebugger() const { return useWebDebugger_; }
   void UseWebDebugger(bool value) { useWebDebugger_ = value; }
   bool UseFastRefresh() const { return useFastRefresh_; }

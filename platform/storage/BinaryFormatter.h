@@ -1,6 +1,6 @@
 #pragma once
 // The object serializer of the settings: writes and reads the published [MS-NRBF] binary format,
-// compatible with the files the original platform's BinaryFormatter writes for the same
+// compatible with the files .NET's BinaryFormatter writes for the same
 // objects. Member type information is always written. A new formatter is as good as any other:
 // it keeps no state between calls.
 

@@ -1,6 +1,6 @@
 #pragma once
 // How an object of a C++ type becomes the root of a serialized graph and comes back from one,
-// as boxing and unboxing do on the original platform. Defined for the settings dictionary
+// as boxing and unboxing do in .NET. Defined for the settings dictionary
 // (std::shared_ptr<ObjectDictionary>, null when empty), text (std::optional<std::string>, null
 // when absent) and each value kind of Object. Unboxing asks for the exact stored type: an
 // Int32 does not come back as an Int64.

@@ -1,5 +1,6 @@
 #pragma once
-// How a file of the isolated store is opened, with the original platform's values.
+// How a file of the isolated store is opened, with the values of .NET's FileMode, FileAccess and
+// FileShare.
 
 namespace platform::storage {
 

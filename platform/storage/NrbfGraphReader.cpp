@@ -118,7 +118,7 @@ class GraphReader {
     return reference != nullptr ? document_.Find(reference->id) : nullptr;
   }
 
-  // A boxed value in the system class the original writes for it; nullopt when the class is
+  // A boxed value in the system class BinaryFormatter writes for it; nullopt when the class is
   // not one of those.
   std::optional<Object> ReadBoxed(const ClassRecord& record, const TypeName& type) const {
     if (!IsCoreLibrary(type.assembly) || !type.arguments.empty() || !type.arraySuffix.empty()) {

@@ -34,7 +34,7 @@ void WriteSystemClass(NrbfWriter& out, std::int32_t id, std::string_view classNa
   for (const auto& member : members) out.WritePrimitive(member.value);
 }
 
-// The fields the original platform serializes for a boxed value of each kind.
+// The fields BinaryFormatter serializes for a boxed value of each kind.
 std::vector<PrimitiveMember> BoxedMembers(const Object& value) {
   if (const auto* number = std::get_if<system::Decimal>(&value)) {
     return {{"flags", static_cast<std::int32_t>(number->Flags())},
@@ -60,7 +60,7 @@ void WriteValueGraph(NrbfWriter& out, const Object& value) {
 }
 
 void WriteDictionaryGraph(NrbfWriter& out, const system::ObjectDictionary& dictionary) {
-  // Ids in the order the original assigns them: the dictionary, the comparer and the pair
+  // Ids in the order BinaryFormatter assigns them: the dictionary, the comparer and the pair
   // array it refers to, then for each pair the pair (negated: it is a value type), its key
   // and its value when that is a string.
   constexpr std::int32_t kDictionaryId = 1;

@@ -1,6 +1,6 @@
 #pragma once
-// Writes a whole object graph as one [MS-NRBF] stream, in the records the original platform's
-// serializer writes for it: the settings dictionary through its four members "Version",
+// Writes a whole object graph as one [MS-NRBF] stream, in the records .NET's BinaryFormatter
+// writes for it: the settings dictionary through its four members "Version",
 // "Comparer", "HashSize" and "KeyValuePairs", a string as a BinaryObjectString, and any other
 // single value as its system class (System.Int32 with its member "m_value", and so on).
 

@@ -1,6 +1,6 @@
 #pragma once
-// The enumerations of the .NET Remoting Binary Format ([MS-NRBF]) and the class names the
-// original platform's serializer writes for the settings dictionary.
+// The enumerations of the .NET Remoting Binary Format ([MS-NRBF]) and the class names
+// .NET's BinaryFormatter writes for the settings dictionary.
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 #pragma once
-// A point in time as the original platform keeps it: 100-nanosecond ticks since
+// A point in time as .NET's DateTime keeps it: 100-nanosecond ticks since
 // 0001-01-01 00:00:00 and a kind that says whether the ticks are UTC, local or unspecified.
 
 #include <cstdint>
@@ -21,7 +21,7 @@ class DateTime {
 
   // The 64-bit form the binary serializer carries: ticks in bits 0-61, kind in bits 62-63.
   std::uint64_t ToBinaryRaw() const noexcept;
-  // The inverse of ToBinaryRaw. Kind 3 (the original's local time that is ambiguous in daylight
+  // The inverse of ToBinaryRaw. Kind 3 (.NET's local time that is ambiguous in daylight
   // saving time) is read as local. Fails with ArgumentException when the ticks are out of range.
   static DateTime FromBinaryRaw(std::uint64_t data);
 

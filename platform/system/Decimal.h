@@ -1,5 +1,5 @@
 #pragma once
-// An exact decimal number as the original platform keeps it: a sign, a 96-bit unsigned
+// An exact decimal number as .NET's Decimal keeps it: a sign, a 96-bit unsigned
 // mantissa and a power-of-ten scale from 0 to 28. The scale is part of the value's identity
 // for formatting and storage (12.30 keeps two decimals) but not for comparison (12.30 == 12.3).
 
@@ -22,7 +22,7 @@ class Decimal {
   // above 28.
   Decimal(Uint128 mantissa, int scale, bool negative);
   static Decimal FromInt64(std::int64_t value);
-  // The four 32-bit words of the original platform's binary form: low, mid, high, flags
+  // The four 32-bit words of Decimal.GetBits: low, mid, high, flags
   // (scale in bits 16-23, sign in bit 31). Fails with OverflowException on an invalid flags word.
   static Decimal FromBits(std::uint32_t lo, std::uint32_t mid, std::uint32_t hi,
                           std::uint32_t flags);

@@ -1,6 +1,6 @@
 #pragma once
-// The failures the platform raises. Each carries a message and the numeric result code the
-// original platform gives that kind of failure; a promise rejection reports it as its "code".
+// The failures the platform raises. Each carries a message and the numeric result code (HRESULT)
+// .NET gives that kind of failure; a promise rejection reports it as its "code".
 
 #include <cstdint>
 #include <optional>
@@ -42,7 +42,7 @@ class Exception : public std::runtime_error {
 };
 
 // A caller's mistake in an argument. With a parameter name the message ends
-// " (Parameter 'name')", as the original platform writes it.
+// " (Parameter 'name')", as .NET writes it.
 class ArgumentException : public Exception {
  public:
   explicit ArgumentException(const std::string& message,

@@ -1,6 +1,6 @@
 #pragma once
-// A value of any of the kinds the settings hold, the counterpart of the original platform's
-// "object" for them. Null is a value of its own (Null, the variant's first alternative, so a
+// A value of any of the kinds the settings hold, the counterpart of .NET's
+// System.Object for them. Null is a value of its own (Null, the variant's first alternative, so a
 // default-constructed Object is null). A char is one UTF-16 code unit; a string is UTF-8 text.
 
 #include <cstdint>
@@ -27,7 +27,7 @@ inline bool IsNull(const Object& value) noexcept {
   return std::holds_alternative<Null>(value);
 }
 
-// The full name the original platform gives a value kind ("System.Int32"); empty for Null.
+// The full name .NET gives a value kind ("System.Int32"); empty for Null.
 template <typename T>
 constexpr std::string_view TypeNameOf() {
   if constexpr (std::is_same_v<T, std::string>)

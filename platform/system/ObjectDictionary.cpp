@@ -10,7 +10,8 @@ namespace platform::system {
 
 namespace {
 
-// The original's table sizes: its fixed list of primes, then primes found by trial division.
+// Dictionary<TKey,TValue>'s table sizes: .NET's fixed list of primes, then primes found by trial
+// division.
 constexpr std::int32_t kPrimes[] = {
     3,       7,       11,      17,      23,      29,      37,      47,      59,
     71,      89,      107,     131,     163,     197,     239,     293,     353,

@@ -1,8 +1,8 @@
 #pragma once
 // The settings dictionary: text keys compared exactly (ordinal, case-sensitive) to values of
-// any kind, null included. It keeps the bookkeeping of the original platform's
+// any kind, null included. It keeps the bookkeeping of .NET's
 // Dictionary<string, object> that its binary form carries: a modification count ("Version")
-// and a table size ("HashSize") that grows through the original's sequence of primes.
+// and a table size ("HashSize") that grows through .NET's sequence of primes.
 // Enumeration is in slot order; the slot of a removed entry is reused first, the most recently
 // freed one before the others.
 
@@ -53,7 +53,7 @@ class ObjectDictionary {
   };
 
   ObjectDictionary() = default;
-  // As the original's constructor with a capacity: a positive capacity sets the table size to
+  // As Dictionary's constructor with a capacity: a positive capacity sets the table size to
   // the first prime of the sequence at or above it. Fails with ArgumentOutOfRangeException when
   // negative.
   explicit ObjectDictionary(std::int32_t capacity);

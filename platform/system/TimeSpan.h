@@ -1,5 +1,5 @@
 #pragma once
-// A time interval as the original platform keeps it: a signed count of 100-nanosecond ticks.
+// A time interval as .NET's TimeSpan keeps it: a signed count of 100-nanosecond ticks.
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The failure of an operation whose time-out ran out, such as a serial read that did not see its
-// delimiter in time. Distinct from a cancelled operation, as the original platform keeps them.
+// delimiter in time. Distinct from a cancelled operation, as .NET keeps them.
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 
 namespace platform::ui {
 
-// The original platform's numbering.
+// The Windows Runtime's ActivationKind numbering.
 enum class ActivationKind {
   Launch = 0,
   Search = 1,

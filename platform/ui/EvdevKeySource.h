@@ -15,7 +15,7 @@
 
 namespace platform::ui {
 
-// The virtual key of a kernel key code, as the original platform's window reports it (either
+// The virtual key of a kernel key code, as a Windows Runtime CoreWindow reports it (either
 // Shift key is Shift, either Alt key Menu); none for a key it has no code for.
 std::optional<VirtualKey> VirtualKeyOfEvdevCode(std::uint16_t code);
 

@@ -269,8 +269,8 @@ TEST_F(IsolatedStorageTest, AnotherTypeInTheFileGivesTheDefaultValue) {
   EXPECT_EQ(output, "Unable to cast object of type 'System.Int32' to type 'System.Int64'.\n");
 
   MELVATRO_REQUIRE_FIXTURES();
-  WriteFile(File("original.bp"), Fixture("corefx-dict-string-string.bin"));
-  EXPECT_EQ(Load("original.bp", &output), nullptr);
+  WriteFile(File("dotnet.bp"), Fixture("corefx-dict-string-string.bin"));
+  EXPECT_EQ(Load("dotnet.bp", &output), nullptr);
   EXPECT_EQ(output,
             "Unable to cast object of type "
             "'System.Collections.Generic.Dictionary`2[System.String,System.String]' to type "

@@ -27,7 +27,7 @@ void ExpectParses(const NumberFormat& format, const Case& c) {
   EXPECT_EQ(parsed->ToString(), *c.value);
 }
 
-TEST(NumberFormatTest, ParsesTheWayTheOriginalParserDoes) {
+TEST(NumberFormatTest, ParsesTheWayDotNetsDecimalParserDoes) {
   const NumberFormat invariant;
   for (const Case& c : {
            Case{"12.34", "12.34"},

@@ -160,7 +160,7 @@ TEST(BinaryFormatterTest, SingleValuesComeBackAsTheExactStoredType) {
   }
 }
 
-TEST(BinaryFormatterTest, ReadsTheOriginalsStreamsAndRefusesForeignRoots) {
+TEST(BinaryFormatterTest, ReadsDotNetStreamsAndRefusesForeignRoots) {
   MELVATRO_REQUIRE_FIXTURES();
   const std::vector<std::pair<const char*, const char*>> fixtures = {
       {"corefx-dict-int-int-empty.bin",
@@ -187,7 +187,7 @@ TEST(BinaryFormatterTest, ReadsTheOriginalsStreamsAndRefusesForeignRoots) {
   }
 }
 
-TEST(BinaryFormatterTest, TheOriginalsNestedStringObjectDictionaryParses) {
+TEST(BinaryFormatterTest, ADotNetNestedStringObjectDictionaryParses) {
   MELVATRO_REQUIRE_FIXTURES();
   std::istringstream in(Fixture("d365-exception-data-dict-string-object.bin"));
   const nrbf::NrbfDocument document = nrbf::NrbfParser(in).Parse();
@@ -271,7 +271,7 @@ TEST(BinaryFormatterTest, AcceptsWhatOtherWritersMayWrite) {
   EXPECT_EQ(static_cast<std::size_t>(in.tellg()), stream.size());
 }
 
-TEST(BinaryFormatterTest, RefusesDictionariesTheOriginalRefuses) {
+TEST(BinaryFormatterTest, RefusesDictionariesDotNetRefuses) {
   const NrbfBytes pair = FirstPair().StringRecord(5, "a").Byte(10);
   const std::string noPairs =
       NrbfBytes()

@@ -20,7 +20,7 @@ using melvatro::testing::NrbfBytes;
 using system::Object;
 using system::ObjectDictionary;
 
-// The class names exactly as the original platform writes them.
+// The class names exactly as .NET's BinaryFormatter writes them.
 constexpr const char* kDictionary =
     "System.Collections.Generic.Dictionary`2[[System.String, mscorlib, Version=4.0.0.0, "
     "Culture=neutral, PublicKeyToken=b77a5c561934e089],[System.Object, mscorlib, "
@@ -130,7 +130,7 @@ TEST(NrbfWriterTest, DictionaryWhoseEntriesWereRemovedHasAnEmptyPairArray) {
        {"MessageEnd", NrbfBytes().End()}});
 }
 
-TEST(NrbfWriterTest, ClassNamesAndFramingAreTheOriginalsBytes) {
+TEST(NrbfWriterTest, ClassNamesAndFramingAreBinaryFormattersBytes) {
   MELVATRO_REQUIRE_FIXTURES();
   const std::string written = Write(std::make_shared<ObjectDictionary>());
   const std::string stringObject = Fixture("d365-exception-data-dict-string-object.bin");

@@ -63,7 +63,7 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Streams written by the original platform's serializer. They stay in the shared reference
+// Streams written by .NET's BinaryFormatter. They stay in the shared reference
 // folder beside the checkout and are not copied into the project.
 inline std::filesystem::path FixtureDirectory() {
   return std::filesystem::path(MELVATRO_SHARED_DIR) / "fixtures/nrbf";
@@ -75,7 +75,7 @@ inline std::string Fixture(const std::string& name) {
 
 #define MELVATRO_REQUIRE_FIXTURES()                                            \
   if (!std::filesystem::is_directory(::melvatro::testing::FixtureDirectory())) \
-  GTEST_SKIP() << "the original platform's streams are not at "                \
+  GTEST_SKIP() << "the BinaryFormatter streams are not at "                    \
                << ::melvatro::testing::FixtureDirectory()
 
 }  // namespace melvatro::testing

@@ -5,7 +5,7 @@
 namespace platform::system {
 namespace {
 
-TEST(ErrorsTest, MessagesAndCodesFollowTheOriginalPlatform) {
+TEST(ErrorsTest, MessagesAndCodesFollowDotNet) {
   EXPECT_STREQ(ArgumentNullException("path").what(), "Value cannot be null. (Parameter 'path')");
   EXPECT_EQ(ArgumentNullException("path").HResult(), -2147467261);
   EXPECT_STREQ(NullReferenceException().what(),
