@@ -14,7 +14,7 @@
 
 #include "platform/system/ChildProcess.h"
 #include "platform/system/Errors.h"
-#include "platform/ui/Application.h"
+#include "platform/system/ProcessExit.h"
 
 namespace platform::pickers {
 
@@ -138,14 +138,14 @@ std::optional<std::string> RunPickerCommand(const std::vector<std::string>& comm
   close(pipeFds[1]);
 
   const auto child = std::make_shared<RunningChild>(pid);
-  const auto hook = ui::Application::AtExit([child] { child->Terminate(); });
+  const auto hook = system::AtExit([child] { child->Terminate(); });
   std::string output = ReadOutput(pipeFds[0], pid);
   const bool tooLong = output.size() > kMaxOutput;
   // Closing our end makes a picker that goes on writing fail instead of blocking.
   close(pipeFds[0]);
   if (tooLong) child->Terminate();
   const int status = child->Reap();
-  ui::Application::RemoveAtExit(hook);
+  system::RemoveAtExit(hook);
 
   if (tooLong) Fail(program, "printed more than " + std::to_string(kMaxOutput) + " bytes");
   if (WIFSIGNALED(status)) {

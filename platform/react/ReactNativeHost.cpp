@@ -9,7 +9,7 @@
 #include "platform/config/Settings.h"
 #include "platform/react/NodeRuntime.h"
 #include "platform/react/ReactInstance.h"
-#include "platform/ui/Application.h"
+#include "platform/system/ProcessExit.h"
 
 namespace platform::react {
 
@@ -23,7 +23,7 @@ std::string ExecutableDirectory() {
 
 void EndOnFailure(const std::string& reason) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason.c_str());
-  platform::ui::Application::ExitWithStatus(1);
+  platform::system::EndProcess(1);
 }
 
 }  // namespace

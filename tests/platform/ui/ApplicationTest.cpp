@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/system/ProcessExit.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CoreWindow.h"
 #include "platform/ui/Window.h"
@@ -110,10 +111,10 @@ TEST(ApplicationDeathTest, ExitRunsTheHooksInReverseOrderAndEndsWithStatusZero) 
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        Application::AtExit([] { std::fputs("first hook\n", stderr); });
-        const auto dropped = Application::AtExit([] { std::fputs("dropped hook\n", stderr); });
-        Application::AtExit([] { std::fputs("second hook\n", stderr); });
-        Application::RemoveAtExit(dropped);
+        system::AtExit([] { std::fputs("first hook\n", stderr); });
+        const auto dropped = system::AtExit([] { std::fputs("dropped hook\n", stderr); });
+        system::AtExit([] { std::fputs("second hook\n", stderr); });
+        system::RemoveAtExit(dropped);
         RunApplication([] { Application::Current()->Exit(); });
         std::fputs("Start returned\n", stderr);
         std::exit(3);
@@ -127,7 +128,7 @@ TEST(ApplicationDeathTest, TerminatingSignalsEndTheProcessLikeExit) {
     EXPECT_EXIT(
         {
           RunApplication([signal] {
-            Application::AtExit([] { std::fputs("hook ran\n", stderr); });
+            system::AtExit([] { std::fputs("hook ran\n", stderr); });
             // From another thread, as a terminal or a supervisor would send it.
             std::thread([signal] { kill(getpid(), signal); }).join();
             for (;;) pause();
