@@ -4,16 +4,21 @@
 #include <functional>
 #include <optional>
 
-#include "platform/config/Settings.h"
 #include "platform/pickers/PickerCommand.h"
 #include "platform/system/Errors.h"
 #include "platform/system/OwnThread.h"
+#include "platform/system/ProcessOption.h"
 
 namespace platform::pickers {
 
 namespace {
 
 std::atomic<bool> pickerOpen{false};
+
+system::ProcessOption<std::vector<std::string>>& ConfiguredCommand() {
+  static system::ProcessOption<std::vector<std::string>> command{{"zenity", "--file-selection"}};
+  return command;
+}
 
 class OpenPicker {
  public:
@@ -29,7 +34,11 @@ class OpenPicker {
 
 }  // namespace
 
-FileOpenPicker::FileOpenPicker() : FileOpenPicker(config::Settings::Current().pickerCommand) {}
+void SetPickerCommand(std::vector<std::string> command) {
+  ConfiguredCommand().Set(std::move(command));
+}
+
+FileOpenPicker::FileOpenPicker() : FileOpenPicker(ConfiguredCommand().Get()) {}
 
 FileOpenPicker::FileOpenPicker(std::vector<std::string> command) : command_(std::move(command)) {}
 

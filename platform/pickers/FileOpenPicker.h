@@ -1,6 +1,6 @@
 #pragma once
-// Lets the user pick one file. The dialog is the configured command picker.command (default
-// zenity --file-selection), which prints the picked path; exit status 1 with no output is a
+// Lets the user pick one file. The dialog is a command (picker.command; default
+// zenity --file-selection) that prints the picked path; exit status 1 with no output is a
 // cancel. One picker may be open at a time in the process.
 
 #include <asio/awaitable.hpp>
@@ -12,11 +12,15 @@
 
 namespace platform::pickers {
 
+// The command that FileOpenPicker() runs, for the whole process: program, then arguments. The
+// program sets it at start, before the first pick.
+void SetPickerCommand(std::vector<std::string> command);
+
 enum class PickerViewMode { List = 0, Thumbnail = 1 };
 
 class FileOpenPicker {
  public:
-  // Runs picker.command of the current settings.
+  // Runs the process's picker command (SetPickerCommand).
   FileOpenPicker();
   // Runs `command`: program, then its arguments.
   explicit FileOpenPicker(std::vector<std::string> command);

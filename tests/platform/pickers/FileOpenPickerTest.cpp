@@ -11,7 +11,6 @@
 #include <fstream>
 #include <future>
 
-#include "platform/config/Settings.h"
 #include "platform/pickers/FileOpenPicker.h"
 #include "platform/system/Errors.h"
 #include "tests/support/ProcessEnd.h"
@@ -44,7 +43,6 @@ class FileOpenPickerTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all(dir);
-    config::Settings::SetCurrent({});
     // Every picker command has been reaped.
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
@@ -84,10 +82,8 @@ TEST_F(FileOpenPickerTest, ThePrintedPathIsThePickedFile) {
   const auto plain = RunToEnd(file->OpenStreamForReadAsync());
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*plain), {}), "JPEG");
 
-  // Without a line end, and through the settings.
-  config::Settings settings;
-  settings.pickerCommand = {"printf", "%s", picked.string()};
-  config::Settings::SetCurrent(settings);
+  // Without a line end, and as the process's picker command.
+  SetPickerCommand({"printf", "%s", picked.string()});
   FileOpenPicker configured;
   EXPECT_EQ(RunToEnd(configured.PickSingleFileAsync())->Path(), picked.string());
 }
