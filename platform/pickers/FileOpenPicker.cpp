@@ -1,12 +1,9 @@
 #include "platform/pickers/FileOpenPicker.h"
 
 #include <atomic>
-#include <functional>
-#include <optional>
 
 #include "platform/pickers/PickerCommand.h"
 #include "platform/system/Errors.h"
-#include "platform/system/OwnThread.h"
 #include "platform/system/ProcessOption.h"
 
 namespace platform::pickers {
@@ -44,11 +41,7 @@ FileOpenPicker::FileOpenPicker(std::vector<std::string> command) : command_(std:
 
 asio::awaitable<std::shared_ptr<StorageFile>> FileOpenPicker::PickSingleFileAsync() {
   const OpenPicker open;
-  // Named, not a temporary of the co_await: GCC 12 mishandles those.
-  std::function<std::optional<std::string>()> run = [command = command_] {
-    return RunPickerCommand(command);
-  };
-  const auto path = co_await system::RunOnOwnThread(std::move(run));
+  const auto path = co_await RunPickerCommand(command_);
   if (!path) co_return nullptr;
   co_return StorageFile::GetFileFromPath(*path);
 }

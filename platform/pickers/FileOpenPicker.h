@@ -31,8 +31,8 @@ class FileOpenPicker {
   // Extensions such as ".png", or "*" for every file type. Kept for the dialog's sake.
   std::vector<std::string>& FileTypeFilter() noexcept { return fileTypeFilter_; }
 
-  // Completes with the picked file, or with none when the user cancelled. The command runs
-  // on a thread of its own; the awaiting coroutine resumes on its own executor. Fails with
+  // Completes with the picked file, or with none when the user cancelled. The command is
+  // awaited on the awaiting coroutine's executor; no thread waits for it. Fails with
   // an InvalidOperationException while another picker is open or when the command fails
   // (see RunPickerCommand), and with an IOException when the printed path is no regular file.
   asio::awaitable<std::shared_ptr<StorageFile>> PickSingleFileAsync();

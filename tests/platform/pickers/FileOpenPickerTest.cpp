@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "platform/pickers/FileOpenPicker.h"
 #include "platform/system/Errors.h"
@@ -26,6 +28,11 @@ T RunToEnd(asio::awaitable<T> operation) {
   auto result = asio::co_spawn(io, std::move(operation), asio::use_future);
   io.run();
   return result.get();
+}
+
+std::size_t ThreadCount() {
+  const fs::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
 std::string Text(const std::vector<std::uint8_t>& bytes) {
@@ -140,6 +147,41 @@ TEST_F(FileOpenPickerTest, ThePickEndsWhenThePickerExitsAndTakesWhatItLeftBehind
   ASSERT_TRUE(done) << "the pick waited for the picker's child";
   EXPECT_EQ(pick.get()->Path(), picked.string());
   EXPECT_TRUE(melvatro::testing::WaitForProcessEnd(child, std::chrono::seconds(10)));
+}
+
+TEST_F(FileOpenPickerTest, AnOpenPickerIsAwaitedOnTheLoopWithoutAThread) {
+  const fs::path go = dir / "go";
+  FileOpenPicker picker({"sh", "-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done; echo \"$0\"",
+                         picked.string(), go.string()});
+  asio::io_context io;
+  const std::size_t before = ThreadCount();
+  auto result = asio::co_spawn(io, picker.PickSingleFileAsync(), asio::use_future);
+  io.poll();  // the picker runs and the pick waits for it
+  EXPECT_EQ(ThreadCount(), before);
+  std::ofstream(go).close();
+  io.run();
+  EXPECT_EQ(result.get()->Path(), picked.string());
+}
+
+TEST_F(FileOpenPickerTest, APickAbandonedWithItsLoopEndsThePickerAndWhatItStarted) {
+  const fs::path childPid = dir / "child.pid";
+  pid_t child = 0;
+  {
+    asio::io_context io;
+    // Deaf to SIGTERM, like a hung dialog.
+    FileOpenPicker picker(
+        {"sh", "-c", "trap '' TERM; sleep 300 & echo $! > \"$0\"; wait", childPid.string()});
+    asio::co_spawn(io, picker.PickSingleFileAsync(), asio::detached);
+    io.poll();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(std::ifstream(childPid) >> child) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(melvatro::testing::WaitForProcessEnd(child, std::chrono::seconds(10)));
+  // The picker was reaped (TearDown), and the next pick may open.
+  EXPECT_TRUE(Pick({"printf", "%s\n", picked.string()}));
 }
 
 TEST_F(FileOpenPickerTest, OnlyOnePickerIsOpenAtATime) {
