@@ -67,11 +67,9 @@ void Application::OnActivated(const IActivatedEventArgs&) {}
 
 void Application::Queue(std::shared_ptr<IActivatedEventArgs> activation) {
   std::lock_guard lock(activationMutex);
-  if (auto* view = MainView::Running()) {
-    asio::post(view->Io(), [activation] { Deliver(*activation); });
-  } else {
-    queuedActivations.push_back(std::move(activation));
-  }
+  const bool running = MainView::WithRunning(
+      [&](MainView& view) { asio::post(view.Io(), [activation] { Deliver(*activation); }); });
+  if (!running) queuedActivations.push_back(std::move(activation));
 }
 
 void Application::Deliver(const IActivatedEventArgs& e) {
@@ -90,7 +88,7 @@ void Application::Start(ApplicationInitializationCallback callback) {
   std::exception_ptr startFailure;
   {
     std::lock_guard lock(activationMutex);
-    if (MainView::Running()) {
+    if (MainView::AnyRunning()) {
       throw system::InvalidOperationException("The application is already running.");
     }
     asio::post(view->Io(), [&] {
@@ -142,8 +140,7 @@ void Application::RaiseActivation(ActivationKind kind) {
 }
 
 void Application::Quit() {
-  std::lock_guard lock(activationMutex);
-  if (auto* view = MainView::Running()) view->Stop();
+  MainView::WithRunning([](MainView& view) { view.Stop(); });
 }
 
 }  // namespace platform::ui
