@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +15,10 @@
 #include "platform/config/Settings.h"
 #include "platform/config/SettingsLoader.h"
 #include "platform/hid/HidBackend.h"
+#include "platform/http/HttpOptions.h"
+#include "platform/launcher/FullTrustProcessLauncher.h"
+#include "platform/pickers/FileOpenPicker.h"
+#include "platform/react/HostOptions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 
@@ -63,12 +66,6 @@ Exit status: 0 when the program ends normally, 1 on bad settings or a failed sta
 2 on bad options.
 )";
 
-std::string ExecutableDirectory() {
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : executable.parent_path().string();
-}
-
 // Each line of `warnings`, as one line of the program's own on stderr.
 void PrintWarnings(const std::string& warnings) {
   std::istringstream lines(warnings);
@@ -112,9 +109,15 @@ int main(int argc, char** argv) {
   // The host alone uses the secret: no child (the JavaScript runtime, the companion, the
   // picker) inherits it. No other thread runs yet to read the environment meanwhile.
   unsetenv(platform::config::kOcrSecretVariable);
+  // The kiosk's own settings (the upload host, the OCR endpoint and secret), for the module.
   platform::config::Settings::SetCurrent(settings);
 
   // Platform configuration: each facility takes its part of the settings here.
+  const platform::react::HostOptions hostOptions{settings.bundleDir, settings.node};
+  platform::react::SetHostOptions(hostOptions);
+  platform::http::SetExtraCaFile(settings.tlsCaFile);
+  platform::launcher::SetCompanionCommand(settings.companionCommand);
+  platform::pickers::SetPickerCommand(settings.pickerCommand);
   platform::ui::keyboard::SetSource(settings.keysSource);
   try {
     platform::hid::SelectBackend(settings.relayBackend);
@@ -130,7 +133,7 @@ int main(int argc, char** argv) {
                "melvatro-kiosk: host configured: settings %s, bundle directory %s, keys %s, "
                "companion %s; Ctrl-C ends it\n",
                settingsFile ? settingsFile->c_str() : "defaults (no settings file)",
-               settings.bundleDir.value_or(ExecutableDirectory()).c_str(),
+               hostOptions.BundleDirectory().c_str(),
                platform::ui::keyboard::DescribeSource().c_str(),
                settings.companionCommand.empty() ? "none" : settings.companionCommand[0].c_str());
   std::fflush(stderr);

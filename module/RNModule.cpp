@@ -1,8 +1,8 @@
 #include "module/RNModule.h"
 
 #include "devices/relay/USBRelayWrapper.h"
+#include "module/KioskSettings.h"
 #include "module/PrintAgentExchange.h"
-#include "platform/config/Settings.h"
 #include "platform/system/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CoreWindow.h"
@@ -10,9 +10,9 @@
 namespace MelvatroKiosk {
 
 RNModule::RNModule()
-    : URL(platform::config::Settings::Current().ocrEndpoint.value_or(std::string())),
+    : URL(KioskSettings::OcrEndpoint()),
       httpClient(std::make_unique<platform::http::HttpClient>()),
-      X_OCR_SECRET(platform::config::Settings::Current().ocrSecret.value_or(std::string())),
+      X_OCR_SECRET(KioskSettings::OcrSecret()),
       printAgentService(PrintAgentService()) {}
 
 void RNModule::Initialize(const platform::react::IReactContextPtr& /*reactContext*/) {

@@ -23,7 +23,7 @@ class RNModule : public std::enable_shared_from_this<RNModule> {
   using NumberCallback = std::function<void(double)>;
   using TextCallback = std::function<void(const std::string&)>;
 
-  // Reads the OCR endpoint and secret from the current settings (empty when absent). Opens
+  // Reads the OCR endpoint and secret of the kiosk's settings (empty when absent). Opens
   // nothing. Always held by a std::shared_ptr: posted work keeps the module alive.
   RNModule();
 

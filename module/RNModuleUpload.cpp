@@ -1,7 +1,7 @@
 #include <memory>
 
+#include "module/KioskSettings.h"
 #include "module/RNModule.h"
-#include "platform/config/Settings.h"
 #include "platform/http/ByteArrayContent.h"
 #include "platform/http/MultipartFormDataContent.h"
 #include "platform/http/StringContent.h"
@@ -44,7 +44,7 @@ asio::awaitable<std::string> RNModule::Registrate(OptionalText access, OptionalT
   content->Add(text, "coffee_info");
   content->Add(image, "file", "noname.png");
 
-  const auto& host = platform::config::Settings::Current().uploadHost;
+  const auto host = KioskSettings::UploadHost();
   if (!host || host->empty()) {
     throw platform::system::InvalidOperationException(
         "The upload endpoint is not configured: set upload.host in the settings file.");

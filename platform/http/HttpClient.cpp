@@ -1,7 +1,7 @@
 #include "platform/http/HttpClient.h"
 
-#include "platform/config/Settings.h"
 #include "platform/http/CurlTransfer.h"
+#include "platform/http/HttpOptions.h"
 #include "platform/system/Errors.h"
 #include "platform/system/OwnThread.h"
 
@@ -16,7 +16,7 @@ asio::awaitable<HttpResponseMessage> HttpClient::PostAsync(
   request->headers = defaultRequestHeaders_.Entries();
   request->content = std::move(content);
   request->timeout = timeout_;
-  if (const auto& caFile = config::Settings::Current().tlsCaFile) {
+  if (const auto caFile = ExtraCaFile()) {
     request->extraAuthorities = std::make_shared<const CertificateAuthorities>(*caFile);
   }
   return system::RunOnOwnThread<HttpResponseMessage>(

@@ -9,12 +9,17 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/config/Settings.h"
 #include "platform/system/FailureLines.h"
+#include "platform/system/ProcessOption.h"
 
 namespace platform::launcher {
 
 namespace {
+
+system::ProcessOption<std::vector<std::string>>& CompanionCommand() {
+  static system::ProcessOption<std::vector<std::string>> command{{}};
+  return command;
+}
 
 // Between fork and exec only async-signal-safe calls are made: the process has other threads.
 [[noreturn]] void Fail(int pipe, int error) {
@@ -51,8 +56,12 @@ namespace {
 
 }  // namespace
 
+void SetCompanionCommand(std::vector<std::string> command) {
+  CompanionCommand().Set(std::move(command));
+}
+
 LaunchAction FullTrustProcessLauncher::LaunchFullTrustProcessForCurrentAppAsync() {
-  const auto& command = config::Settings::Current().companionCommand;
+  const auto command = CompanionCommand().Get();
   LaunchAction action = Launch(command);
   // The application does not look at the result, so the operator hears of it here.
   if (action.Status() == AsyncStatus::Error && !command.empty()) {

@@ -1,14 +1,18 @@
 #pragma once
-// Starts the application's full-trust companion: the program and arguments of the setting
-// companion.command, run without a shell, fully detached (a session of its own, standard
-// streams on /dev/null, none of this process's other descriptors). Nobody waits for it, and
-// it never becomes a zombie of this process.
+// Starts the application's full-trust companion: the program and arguments of the companion
+// command, run without a shell, fully detached (a session of its own, standard streams on
+// /dev/null, none of this process's other descriptors). Nobody waits for it, and it never
+// becomes a zombie of this process.
 
 #include <string>
 #include <system_error>
 #include <vector>
 
 namespace platform::launcher {
+
+// The companion command of the process (companion.command): program, then arguments; empty
+// until set, for no companion. The program sets it at start, before the first launch.
+void SetCompanionCommand(std::vector<std::string> command);
 
 enum class AsyncStatus { Started = 0, Completed = 1, Canceled = 2, Error = 3 };
 
@@ -27,7 +31,7 @@ class LaunchAction {
 
 class FullTrustProcessLauncher {
  public:
-  // Launches companion.command of the current settings; throws nothing. A command that
+  // Launches the companion command (SetCompanionCommand); throws nothing. A command that
   // cannot be started is reported on stderr, once per program and reason.
   static LaunchAction LaunchFullTrustProcessForCurrentAppAsync();
 

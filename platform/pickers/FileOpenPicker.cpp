@@ -1,19 +1,21 @@
 #include "platform/pickers/FileOpenPicker.h"
 
 #include <atomic>
-#include <functional>
-#include <optional>
 
-#include "platform/config/Settings.h"
 #include "platform/pickers/PickerCommand.h"
 #include "platform/system/Errors.h"
-#include "platform/system/OwnThread.h"
+#include "platform/system/ProcessOption.h"
 
 namespace platform::pickers {
 
 namespace {
 
 std::atomic<bool> pickerOpen{false};
+
+system::ProcessOption<std::vector<std::string>>& ConfiguredCommand() {
+  static system::ProcessOption<std::vector<std::string>> command{{"zenity", "--file-selection"}};
+  return command;
+}
 
 class OpenPicker {
  public:
@@ -29,17 +31,17 @@ class OpenPicker {
 
 }  // namespace
 
-FileOpenPicker::FileOpenPicker() : FileOpenPicker(config::Settings::Current().pickerCommand) {}
+void SetPickerCommand(std::vector<std::string> command) {
+  ConfiguredCommand().Set(std::move(command));
+}
+
+FileOpenPicker::FileOpenPicker() : FileOpenPicker(ConfiguredCommand().Get()) {}
 
 FileOpenPicker::FileOpenPicker(std::vector<std::string> command) : command_(std::move(command)) {}
 
 asio::awaitable<std::shared_ptr<StorageFile>> FileOpenPicker::PickSingleFileAsync() {
   const OpenPicker open;
-  // Named, not a temporary of the co_await: GCC 12 mishandles those.
-  std::function<std::optional<std::string>()> run = [command = command_] {
-    return RunPickerCommand(command);
-  };
-  const auto path = co_await system::RunOnOwnThread(std::move(run));
+  const auto path = co_await RunPickerCommand(command_);
   if (!path) co_return nullptr;
   co_return StorageFile::GetFileFromPath(*path);
 }

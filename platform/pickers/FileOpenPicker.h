@@ -1,6 +1,6 @@
 #pragma once
-// Lets the user pick one file. The dialog is the configured command picker.command (default
-// zenity --file-selection), which prints the picked path; exit status 1 with no output is a
+// Lets the user pick one file. The dialog is a command (picker.command; default
+// zenity --file-selection) that prints the picked path; exit status 1 with no output is a
 // cancel. One picker may be open at a time in the process.
 
 #include <asio/awaitable.hpp>
@@ -12,11 +12,15 @@
 
 namespace platform::pickers {
 
+// The command that FileOpenPicker() runs, for the whole process: program, then arguments. The
+// program sets it at start, before the first pick.
+void SetPickerCommand(std::vector<std::string> command);
+
 enum class PickerViewMode { List = 0, Thumbnail = 1 };
 
 class FileOpenPicker {
  public:
-  // Runs picker.command of the current settings.
+  // Runs the process's picker command (SetPickerCommand).
   FileOpenPicker();
   // Runs `command`: program, then its arguments.
   explicit FileOpenPicker(std::vector<std::string> command);
@@ -27,8 +31,8 @@ class FileOpenPicker {
   // Extensions such as ".png", or "*" for every file type. Kept for the dialog's sake.
   std::vector<std::string>& FileTypeFilter() noexcept { return fileTypeFilter_; }
 
-  // Completes with the picked file, or with none when the user cancelled. The command runs
-  // on a thread of its own; the awaiting coroutine resumes on its own executor. Fails with
+  // Completes with the picked file, or with none when the user cancelled. The command is
+  // awaited on the awaiting coroutine's executor; no thread waits for it. Fails with
   // an InvalidOperationException while another picker is open or when the command fails
   // (see RunPickerCommand), and with an IOException when the printed path is no regular file.
   asio::awaitable<std::shared_ptr<StorageFile>> PickSingleFileAsync();

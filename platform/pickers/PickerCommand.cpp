@@ -1,24 +1,30 @@
 #include "platform/pickers/PickerCommand.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "platform/system/ChildProcess.h"
 #include "platform/system/Errors.h"
-#include "platform/ui/Application.h"
+#include "platform/system/ProcessExit.h"
 
 namespace platform::pickers {
 
 namespace {
+
+using asio::posix::stream_descriptor;
 
 // A path is far shorter; more output than this is no answer of a picker.
 constexpr std::size_t kMaxOutput = 64 * 1024;
@@ -34,10 +40,10 @@ class RunningChild {
  public:
   explicit RunningChild(pid_t pid) : pid_(pid) {}
 
-  // Ends the picker and everything it started.
-  void Terminate() {
+  // Sends `signal` to the picker and everything it started.
+  void Signal(int signal) {
     std::lock_guard lock(mutex_);
-    if (pid_ > 0) kill(-pid_, SIGTERM);
+    if (pid_ > 0) kill(-pid_, signal);
   }
 
   // Waits for the picker itself to end, ends what is left of its group, then reaps the
@@ -46,7 +52,7 @@ class RunningChild {
     siginfo_t info{};
     while (waitid(P_PID, pid_, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
-    Terminate();
+    Signal(SIGTERM);
     pid_t pid;
     {
       std::lock_guard lock(mutex_);
@@ -62,6 +68,37 @@ class RunningChild {
  private:
   std::mutex mutex_;
   pid_t pid_;
+};
+
+// One run of the picker, with the exit hook that ends its group should the process end
+// first. A run abandoned before its picker was reaped (the awaiting loop destroyed) kills the
+// group and reaps the picker: none is left behind, and destroying the loop cannot hang on it.
+class PickerRun {
+ public:
+  explicit PickerRun(pid_t pid)
+      : child_(std::make_shared<RunningChild>(pid)),
+        hook_(system::AtExit([child = child_] { child->Signal(SIGTERM); })) {}
+  ~PickerRun() {
+    if (!reaped_) {
+      child_->Signal(SIGKILL);
+      child_->Reap();
+    }
+    system::RemoveAtExit(hook_);
+  }
+  PickerRun(const PickerRun&) = delete;
+  PickerRun& operator=(const PickerRun&) = delete;
+
+  void Terminate() { child_->Signal(SIGTERM); }
+  // Once the picker has exited: as RunningChild::Reap.
+  int Reap() {
+    reaped_ = true;
+    return child_->Reap();
+  }
+
+ private:
+  std::shared_ptr<RunningChild> child_;
+  std::uint64_t hook_;
+  bool reaped_ = false;
 };
 
 pid_t Spawn(const std::vector<std::string>& command, int output) {
@@ -90,35 +127,32 @@ bool ReadAvailable(int fd, std::string& output) {
 }
 
 // Reads the picker's output (a non-blocking pipe) until its writers close it, or until the
-// picker itself has exited and what it printed has been read: a child that it left behind
-// holding the pipe must not keep the pick open. Reads up to kMaxOutput + 1 bytes.
-std::string ReadOutput(int fd, pid_t pid) {
-  const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  pollfd watched[2] = {{fd, POLLIN, 0}, {exited, POLLIN, 0}};
-  std::string output;
-  while (ReadAvailable(fd, output)) {
-    watched[1].revents = 0;
-    // Without a pidfd, the pipe's end alone ends the reading.
-    if (poll(watched, exited >= 0 ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (watched[1].revents != 0) {
-      ReadAvailable(fd, output);
+// picker itself has exited (`exited`, its pidfd, is readable) and what it printed has been
+// read: a child that it left behind holding the pipe must not keep the pick open. Reads up to
+// kMaxOutput + 1 bytes.
+asio::awaitable<std::string> ReadOutput(stream_descriptor& output, stream_descriptor& exited) {
+  using namespace asio::experimental::awaitable_operators;
+  std::string text;
+  while (ReadAvailable(output.native_handle(), text)) {
+    // Named, not temporaries of the co_await: GCC 12 mishandles those.
+    auto readable = output.async_wait(stream_descriptor::wait_read, asio::use_awaitable);
+    auto ended = exited.async_wait(stream_descriptor::wait_read, asio::use_awaitable);
+    auto first = std::move(readable) || std::move(ended);
+    if ((co_await std::move(first)).index() == 1) {
+      ReadAvailable(output.native_handle(), text);
       break;
     }
   }
-  if (exited >= 0) close(exited);
-  return output;
+  co_return text;
 }
 
 }  // namespace
 
-std::optional<std::string> RunPickerCommand(const std::vector<std::string>& command) {
+asio::awaitable<std::optional<std::string>> RunPickerCommand(std::vector<std::string> command) {
   if (command.empty() || command.front().empty()) {
     throw system::InvalidOperationException("picker.command names no program");
   }
-  const std::string& program = command.front();
+  const std::string program = command.front();
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
     Fail(program, std::string("cannot be run: ") + std::strerror(errno));
@@ -137,15 +171,20 @@ std::optional<std::string> RunPickerCommand(const std::vector<std::string>& comm
   }
   close(pipeFds[1]);
 
-  const auto child = std::make_shared<RunningChild>(pid);
-  const auto hook = ui::Application::AtExit([child] { child->Terminate(); });
-  std::string output = ReadOutput(pipeFds[0], pid);
-  const bool tooLong = output.size() > kMaxOutput;
+  const auto executor = co_await asio::this_coro::executor;
+  stream_descriptor output(executor, pipeFds[0]);
+  PickerRun run(pid);
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) Fail(program, std::string("cannot be waited for: ") + std::strerror(errno));
+  stream_descriptor exited(executor, pidfd);
+
+  std::string text = co_await ReadOutput(output, exited);
+  const bool tooLong = text.size() > kMaxOutput;
   // Closing our end makes a picker that goes on writing fail instead of blocking.
-  close(pipeFds[0]);
-  if (tooLong) child->Terminate();
-  const int status = child->Reap();
-  ui::Application::RemoveAtExit(hook);
+  output.close();
+  if (tooLong) run.Terminate();
+  co_await exited.async_wait(stream_descriptor::wait_read, asio::use_awaitable);
+  const int status = run.Reap();
 
   if (tooLong) Fail(program, "printed more than " + std::to_string(kMaxOutput) + " bytes");
   if (WIFSIGNALED(status)) {
@@ -153,12 +192,12 @@ std::optional<std::string> RunPickerCommand(const std::vector<std::string>& comm
                       strsignal(WTERMSIG(status)) + ")");
   }
   const int exitStatus = WEXITSTATUS(status);
-  if (exitStatus == 1 && output.empty()) return std::nullopt;
+  if (exitStatus == 1 && text.empty()) co_return std::nullopt;
   if (exitStatus != 0) Fail(program, "ended with exit status " + std::to_string(exitStatus));
-  if (output.ends_with('\n')) output.pop_back();
-  if (output.ends_with('\r')) output.pop_back();
-  if (output.empty()) Fail(program, "printed no path");
-  return output;
+  if (text.ends_with('\n')) text.pop_back();
+  if (text.ends_with('\r')) text.pop_back();
+  if (text.empty()) Fail(program, "printed no path");
+  co_return text;
 }
 
 }  // namespace platform::pickers

@@ -17,7 +17,7 @@
 
 #include "platform/system/ChildProcess.h"
 #include "platform/system/Errors.h"
-#include "platform/ui/Application.h"
+#include "platform/system/ProcessExit.h"
 
 namespace platform::react {
 
@@ -134,7 +134,7 @@ int NodeRuntime::Spawn(const StartInfo& info) {
   fcntl(toChildWrite, F_SETFL, fcntl(toChildWrite, F_GETFL) | O_NONBLOCK);
   toChild_ = toChildWrite;
   // Dropped with the child, wherever the process ends.
-  exitHook_ = platform::ui::Application::AtExit([child = child_] { child->End(); });
+  exitHook_ = platform::system::AtExit([child = child_] { child->End(); });
   return fromChildRead;
 }
 
@@ -276,7 +276,7 @@ void NodeRuntime::Stop() {
   }
   child_->End();
   fromChild_.reset();
-  if (exitHook_) platform::ui::Application::RemoveAtExit(exitHook_);
+  if (exitHook_) platform::system::RemoveAtExit(exitHook_);
   exitHook_ = 0;
 }
 

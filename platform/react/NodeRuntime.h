@@ -4,7 +4,7 @@
 // application's own output stays on stdout and stderr. Its standard input is /dev/null.
 //
 // The child runs in a process group of its own: a terminal's Ctrl-C reaches the host only,
-// and the host ends the group (at Stop, or through Application::AtExit when the process
+// and the host ends the group (at Stop, or through platform::system::AtExit when the process
 // ends). A line for the child is written at once when nothing is ahead of it and the pipe
 // takes it; otherwise a writer thread writes it, so no caller waits on the child.
 

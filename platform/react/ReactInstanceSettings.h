@@ -13,12 +13,11 @@ class ReactInstanceSettings {
   const std::string& JavaScriptBundleFile() const { return javaScriptBundleFile_; }
   void JavaScriptBundleFile(std::string value) { javaScriptBundleFile_ = std::move(value); }
 
-  // The bundle directory; none: the settings' host.bundle_dir (or --bundle-dir), else the
-  // directory of the executable.
+  // The bundle directory; none: the one of the process's HostOptions.
   const std::optional<std::string>& BundleRootPath() const { return bundleRootPath_; }
   void BundleRootPath(std::optional<std::string> value) { bundleRootPath_ = std::move(value); }
 
-  // The JavaScript runtime to run; none: the settings' host.node.
+  // The JavaScript runtime to run; none: the one of the process's HostOptions.
   const std::optional<std::string>& JavaScriptRuntimePath() const { return runtimePath_; }
   void JavaScriptRuntimePath(std::optional<std::string> value) { runtimePath_ = std::move(value); }
 

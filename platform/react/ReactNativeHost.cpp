@@ -6,24 +6,18 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/config/Settings.h"
+#include "platform/react/HostOptions.h"
 #include "platform/react/NodeRuntime.h"
 #include "platform/react/ReactInstance.h"
-#include "platform/ui/Application.h"
+#include "platform/system/ProcessExit.h"
 
 namespace platform::react {
 
 namespace {
 
-std::string ExecutableDirectory() {
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : executable.parent_path().string();
-}
-
 void EndOnFailure(const std::string& reason) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason.c_str());
-  platform::ui::Application::ExitWithStatus(1);
+  platform::system::EndProcess(1);
 }
 
 }  // namespace
@@ -37,16 +31,15 @@ ReactNativeHost::~ReactNativeHost() {
 void ReactNativeHost::RunRootComponent(const std::string& componentName) {
   std::lock_guard lock(mutex_);
   if (!instance_) {
-    const auto& settings = platform::config::Settings::Current();
-    const auto directory = instanceSettings_.BundleRootPath().value_or(
-        settings.bundleDir.value_or(ExecutableDirectory()));
+    const auto defaults = CurrentHostOptions();
+    const auto directory = instanceSettings_.BundleRootPath().value_or(defaults.BundleDirectory());
     ReactInstance::Options options;
     options.packageProviders = packageProviders_;
     options.startInfo.bundlePath =
         (std::filesystem::path(directory) / (instanceSettings_.JavaScriptBundleFile() + ".bundle"))
             .string();
     options.startInfo.runtimePath =
-        instanceSettings_.JavaScriptRuntimePath().value_or(settings.node);
+        instanceSettings_.JavaScriptRuntimePath().value_or(defaults.javaScriptRuntimePath);
     options.failed = instanceFailed_ ? instanceFailed_ : InstanceFailedHandler(&EndOnFailure);
     options.methodFailed = methodFailed_;
     auto runtime = runtimeFactory_ ? runtimeFactory_() : std::make_unique<NodeRuntime>();

@@ -1,18 +1,16 @@
 #include "platform/ui/Application.h"
 
-#include <unistd.h>
-
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/signal_set.hpp>
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/system/Errors.h"
+#include "platform/system/ProcessExit.h"
 #include "platform/ui/MainView.h"
 
 namespace platform::ui {
@@ -25,39 +23,13 @@ std::atomic<Application*> current{nullptr};
 std::mutex activationMutex;
 std::vector<std::shared_ptr<IActivatedEventArgs>> queuedActivations;
 
-std::mutex exitHookMutex;
-std::vector<std::pair<std::uint64_t, std::function<void()>>> exitHooks;
-std::uint64_t lastExitHook = 0;
-
-[[noreturn]] void EndProcess(int exitStatus = 0) {
-  static std::atomic<bool> ending{false};
-  if (ending.exchange(true)) {
-    // Another thread is already ending the process.
-    for (;;) pause();
-  }
-  std::vector<std::pair<std::uint64_t, std::function<void()>>> hooks;
-  {
-    std::lock_guard lock(exitHookMutex);
-    hooks = exitHooks;
-  }
-  for (auto hook = hooks.rbegin(); hook != hooks.rend(); ++hook) {
-    try {
-      hook->second();
-    } catch (...) {
-    }
-  }
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(exitStatus);
-}
-
 // Terminating signals end the process as Exit does, on a thread of their own so that a busy
 // UI thread does not delay them.
 class SignalWatcher {
  public:
   SignalWatcher() : signals_(io_, SIGINT, SIGTERM, SIGHUP) {
     signals_.async_wait([](const std::error_code& error, int) {
-      if (!error) EndProcess();
+      if (!error) system::EndProcess(0);
     });
     thread_ = std::thread([this] { io_.run(); });
   }
@@ -95,11 +67,9 @@ void Application::OnActivated(const IActivatedEventArgs&) {}
 
 void Application::Queue(std::shared_ptr<IActivatedEventArgs> activation) {
   std::lock_guard lock(activationMutex);
-  if (auto* view = MainView::Running()) {
-    asio::post(view->Io(), [activation] { Deliver(*activation); });
-  } else {
-    queuedActivations.push_back(std::move(activation));
-  }
+  const bool running = MainView::WithRunning(
+      [&](MainView& view) { asio::post(view.Io(), [activation] { Deliver(*activation); }); });
+  if (!running) queuedActivations.push_back(std::move(activation));
 }
 
 void Application::Deliver(const IActivatedEventArgs& e) {
@@ -118,7 +88,7 @@ void Application::Start(ApplicationInitializationCallback callback) {
   std::exception_ptr startFailure;
   {
     std::lock_guard lock(activationMutex);
-    if (MainView::Running()) {
+    if (MainView::AnyRunning()) {
       throw system::InvalidOperationException("The application is already running.");
     }
     asio::post(view->Io(), [&] {
@@ -150,30 +120,11 @@ void Application::Start(ApplicationInitializationCallback callback) {
   }
   view.reset();
   signals.reset();
-  {
-    std::lock_guard lock(exitHookMutex);
-    exitHooks.clear();
-  }
   if (startFailure) std::rethrow_exception(startFailure);
 }
 
 void Application::Exit() {
-  EndProcess();
-}
-
-void Application::ExitWithStatus(int exitStatus) {
-  EndProcess(exitStatus);
-}
-
-std::uint64_t Application::AtExit(std::function<void()> hook) {
-  std::lock_guard lock(exitHookMutex);
-  exitHooks.emplace_back(++lastExitHook, std::move(hook));
-  return lastExitHook;
-}
-
-void Application::RemoveAtExit(std::uint64_t hook) {
-  std::lock_guard lock(exitHookMutex);
-  std::erase_if(exitHooks, [hook](const auto& entry) { return entry.first == hook; });
+  system::EndProcess(0);
 }
 
 void Application::RaiseLaunch(std::string arguments) {
@@ -189,8 +140,7 @@ void Application::RaiseActivation(ActivationKind kind) {
 }
 
 void Application::Quit() {
-  std::lock_guard lock(activationMutex);
-  if (auto* view = MainView::Running()) view->Stop();
+  MainView::WithRunning([](MainView& view) { view.Stop(); });
 }
 
 }  // namespace platform::ui

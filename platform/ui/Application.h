@@ -1,7 +1,6 @@
 #pragma once
 // The application object and its UI loop.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,27 +25,17 @@ class Application {
   // view and its window, calls `callback` on the loop (it creates the application object with
   // `new`; the platform owns that object from then on), delivers the activations raised so far
   // and later, and runs the loop until it ends. Returns after the application object and the
-  // main view are destroyed, and drops the exit hooks with them. A failure that escapes
-  // `callback` ends the loop and leaves Start. While Start runs, SIGINT, SIGTERM and SIGHUP end
-  // the process as Exit does.
+  // main view are destroyed. A failure that escapes `callback` ends the loop and leaves Start.
+  // While Start runs, SIGINT, SIGTERM and SIGHUP end the process as Exit does.
   static void Start(ApplicationInitializationCallback callback);
 
   // The application object, or none before it is created and after it is destroyed.
   static Application* Current();
 
-  // Ends the process at once with exit status 0: runs the exit hooks, then ends without
-  // releasing or saving anything; in-flight work is abandoned. Callable from any thread.
+  // Ends the process at once with exit status 0, through platform::system::EndProcess: the
+  // exit hooks run, nothing is released or saved; in-flight work is abandoned. Callable from
+  // any thread.
   [[noreturn]] void Exit();
-  // Ends the process as Exit does, with `exitStatus`: how a facility ends the application on
-  // a failure it cannot recover from (the JavaScript runtime ending by itself).
-  [[noreturn]] static void ExitWithStatus(int exitStatus);
-
-  // A facility's clean-up for the end of the process (ending a child process, restoring the
-  // terminal). Hooks run in reverse order of registration on the thread that ends the process,
-  // when Exit or a terminating signal ends it; they must be quick and not throw. Callable
-  // from any thread. Returns a number that RemoveAtExit takes to drop the hook again.
-  static std::uint64_t AtExit(std::function<void()> hook);
-  static void RemoveAtExit(std::uint64_t hook);
 
   // Loads the markup resource `resourceLocator` ("ms-appx:///MainPage.xaml") into `component`:
   // creates its elements through the current application's type information, makes the first

@@ -20,11 +20,13 @@ class CoreDispatcher {
  public:
   virtual ~CoreDispatcher() = default;
   // Queues the handler on the UI thread and returns at once. Nothing reports its completion;
-  // an exception that escapes it is written as one line on stderr and the loop runs on.
+  // an exception that escapes it is written as one line on stderr and the loop runs on. Once
+  // the application's loop has ended the handler is dropped, as work in flight at Exit is.
   virtual void RunAsync(CoreDispatcherPriority priority, DispatchedHandler handler) = 0;
   // True on the UI thread.
   virtual bool HasThreadAccess() const = 0;
-  // The UI thread's executor, for coroutines that must resume there.
+  // The UI thread's executor, for coroutines that must resume there. Fails with
+  // platform::system::InvalidOperationException once the loop has ended.
   virtual asio::any_io_executor Executor() = 0;
 };
 
@@ -53,6 +55,8 @@ class CoreApplication {
  public:
   // The application's main view while Application::Start runs (from the start callback on);
   // callable from any thread. Fails with platform::system::InvalidOperationException outside.
+  // The view, its core window and their dispatcher stay valid for the life of the process,
+  // also when the loop ends while another thread holds them.
   static CoreApplicationView& MainView();
 };
 

@@ -32,6 +32,8 @@ class Event {
     const auto snapshot = handlers_;
     for (const auto& entry : snapshot) entry.second(args...);
   }
+  // Drops every handler; tokens handed out before stay unused.
+  void Clear() { handlers_.clear(); }
   bool Empty() const { return handlers_.empty(); }
   std::size_t Size() const { return handlers_.size(); }
 

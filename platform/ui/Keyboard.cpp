@@ -48,9 +48,9 @@ std::string DescribeSource() {
 }
 
 void InjectKeyDown(VirtualKey key) {
-  if (auto* view = MainView::Running()) {
-    asio::post(view->Io(), [view, key] { view->Window().RouteKeyDown(key); });
-  }
+  MainView::WithRunning([key](MainView& view) {
+    asio::post(view.Io(), [&view, key] { view.Window().RouteKeyDown(key); });
+  });
 }
 
 }  // namespace keyboard

@@ -1,9 +1,9 @@
 #include "platform/ui/MainView.h"
 
 #include <asio/post.hpp>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/system/Errors.h"
 #include "platform/ui/KeySource.h"
@@ -11,8 +11,69 @@
 namespace platform::ui {
 
 namespace {
-std::atomic<MainView*> running{nullptr};
+
+std::mutex runningMutex;
+MainView* running = nullptr;
+
+[[noreturn]] void NoMainView() {
+  throw system::InvalidOperationException("The application's main view does not exist.");
 }
+
+// The dispatcher of the main window, for the life of the process: it serves whichever view
+// runs, so a thread that holds it while a view goes posts into no loop that is gone.
+class UiDispatcher final : public CoreDispatcher {
+ public:
+  void RunAsync(CoreDispatcherPriority, DispatchedHandler handler) override {
+    // Every priority is served in queue order: nothing here needs more.
+    MainView::WithRunning([&](MainView& view) {
+      asio::post(view.Io(), [handler = std::move(handler)] {
+        try {
+          handler();
+        } catch (...) {
+          ReportContainedFailure("posted work", std::current_exception());
+        }
+      });
+    });
+  }
+
+  bool HasThreadAccess() const override {
+    bool access = false;
+    MainView::WithRunning([&](MainView& view) { access = view.IsUiThread(); });
+    return access;
+  }
+
+  asio::any_io_executor Executor() override {
+    asio::any_io_executor executor;
+    if (!MainView::WithRunning([&](MainView& view) { executor = view.Io().get_executor(); })) {
+      NoMainView();
+    }
+    return executor;
+  }
+};
+
+class MainCoreWindow final : public CoreWindow {
+ public:
+  CoreDispatcher& Dispatcher() override { return dispatcher_; }
+
+ private:
+  UiDispatcher dispatcher_;
+};
+
+class MainApplicationView final : public CoreApplicationView {
+ public:
+  ui::CoreWindow& CoreWindow() override { return coreWindow_; }
+
+ private:
+  MainCoreWindow coreWindow_;
+};
+
+// Never destroyed: threads may still hold it while the process ends.
+MainApplicationView& TheMainView() {
+  static auto* view = new MainApplicationView();
+  return *view;
+}
+
+}  // namespace
 
 void ReportContainedFailure(const char* what, std::exception_ptr failure) {
   if (!failure) return;
@@ -31,41 +92,25 @@ void ContainFailure::operator()(std::exception_ptr failure) const {
   ReportContainedFailure(what, failure);
 }
 
-UiDispatcher::UiDispatcher(asio::io_context& io) : io_(io), uiThread_(std::this_thread::get_id()) {}
-
-void UiDispatcher::RunAsync(CoreDispatcherPriority, DispatchedHandler handler) {
-  // Every priority is served in queue order: nothing here needs more.
-  asio::post(io_, [handler = std::move(handler)] {
-    try {
-      handler();
-    } catch (...) {
-      ReportContainedFailure("posted work", std::current_exception());
-    }
-  });
-}
-
-bool UiDispatcher::HasThreadAccess() const {
-  return std::this_thread::get_id() == uiThread_;
-}
-
-asio::any_io_executor UiDispatcher::Executor() {
-  return io_.get_executor();
-}
-
 MainView::MainView()
     : work_(asio::make_work_guard(io_)),
-      dispatcher_(io_),
-      coreWindow_(dispatcher_),
-      window_(coreWindow_) {}
+      uiThread_(std::this_thread::get_id()),
+      window_(TheMainView().CoreWindow()) {}
 
-MainView::~MainView() = default;
-
-MainView* MainView::Running() {
-  return running.load();
+MainView::~MainView() {
+  TheMainView().CoreWindow().KeyDown.Clear();
 }
 
 void MainView::SetRunning(MainView* view) {
-  running.store(view);
+  std::lock_guard lock(runningMutex);
+  running = view;
+}
+
+bool MainView::WithRunning(const std::function<void(MainView&)>& use) {
+  std::lock_guard lock(runningMutex);
+  if (!running) return false;
+  use(*running);
+  return true;
 }
 
 void MainView::OpenKeySource() {
@@ -85,11 +130,8 @@ void MainView::Run() {
 }
 
 CoreApplicationView& CoreApplication::MainView() {
-  auto* view = platform::ui::MainView::Running();
-  if (!view) {
-    throw system::InvalidOperationException("The application's main view does not exist.");
-  }
-  return *view;
+  if (!platform::ui::MainView::AnyRunning()) NoMainView();
+  return TheMainView();
 }
 
 }  // namespace platform::ui

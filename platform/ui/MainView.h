@@ -1,9 +1,15 @@
 #pragma once
-// The main view while Application::Start runs: the UI loop, its dispatcher, the core window,
-// the window and the key source. Internal to platform/ui.
+// The main view while Application::Start runs: the UI loop, the window and the key source.
+// Internal to platform/ui.
+//
+// Other threads reach the view only through WithRunning, under the lock that SetRunning takes,
+// so a view cannot go while one of them uses it. What CoreApplication::MainView() hands out
+// (the view, its core window and the dispatcher) lives as long as the process and reaches
+// the running view the same way.
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -14,42 +20,31 @@ namespace platform::ui {
 
 class KeySource;
 
-class UiDispatcher final : public CoreDispatcher {
+class MainView final {
  public:
-  explicit UiDispatcher(asio::io_context& io);
-  void RunAsync(CoreDispatcherPriority priority, DispatchedHandler handler) override;
-  bool HasThreadAccess() const override;
-  asio::any_io_executor Executor() override;
-
- private:
-  asio::io_context& io_;
-  std::thread::id uiThread_;
-};
-
-class MainCoreWindow final : public CoreWindow {
- public:
-  explicit MainCoreWindow(UiDispatcher& dispatcher) : dispatcher_(dispatcher) {}
-  CoreDispatcher& Dispatcher() override { return dispatcher_; }
-
- private:
-  UiDispatcher& dispatcher_;
-};
-
-class MainView final : public CoreApplicationView {
- public:
+  // The thread that makes the view is its UI thread.
   MainView();
-  ~MainView() override;
+  // Drops the main window's key-down handlers: they belong to this view's run.
+  ~MainView();
   MainView(const MainView&) = delete;
   MainView& operator=(const MainView&) = delete;
 
-  // The view of the running application, or none.
-  static MainView* Running();
+  // Makes `view` the view of the running application (none: no view runs). Once it returns,
+  // no other thread uses the view that ran before.
   static void SetRunning(MainView* view);
+  // Calls `use` with the running view, holding the lock that keeps it running; false, without
+  // calling it, when no view runs. `use` must be short and must not call SetRunning.
+  static bool WithRunning(const std::function<void(MainView&)>& use);
+  static bool AnyRunning() {
+    return WithRunning([](MainView&) {});
+  }
 
-  ui::CoreWindow& CoreWindow() override { return coreWindow_; }
   ui::Window& Window() { return window_; }
-  UiDispatcher& Dispatcher() { return dispatcher_; }
+  // The main window's core window and its dispatcher, as CoreApplication::MainView() gives them.
+  ui::CoreWindow& CoreWindow() { return window_.CoreWindow(); }
+  CoreDispatcher& Dispatcher() { return CoreWindow().Dispatcher(); }
   asio::io_context& Io() { return io_; }
+  bool IsUiThread() const { return std::this_thread::get_id() == uiThread_; }
 
   // Opens the chosen key source; on the UI thread.
   void OpenKeySource();
@@ -60,8 +55,7 @@ class MainView final : public CoreApplicationView {
  private:
   asio::io_context io_{1};
   asio::executor_work_guard<asio::io_context::executor_type> work_;
-  UiDispatcher dispatcher_;
-  MainCoreWindow coreWindow_;
+  std::thread::id uiThread_;
   ui::Window window_;
   std::unique_ptr<KeySource> keys_;
 };

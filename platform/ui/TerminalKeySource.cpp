@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/system/Errors.h"
-#include "platform/ui/Application.h"
+#include "platform/system/ProcessExit.h"
 
 namespace platform::ui {
 
@@ -63,14 +63,14 @@ bool TerminalKeySource::EnterKeyMode() {
   if (tcsetattr(terminalFd_, TCSANOW, &keys) != 0) return false;
   modeChanged_ = true;
   exitHook_ =
-      Application::AtExit([fd = terminalFd_, saved = saved_] { tcsetattr(fd, TCSANOW, &saved); });
+      system::AtExit([fd = terminalFd_, saved = saved_] { tcsetattr(fd, TCSANOW, &saved); });
   return true;
 }
 
 void TerminalKeySource::Restore() {
   if (!modeChanged_) return;
   tcsetattr(terminalFd_, TCSANOW, &saved_);
-  Application::RemoveAtExit(exitHook_);
+  system::RemoveAtExit(exitHook_);
   modeChanged_ = false;
 }
 

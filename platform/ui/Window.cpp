@@ -9,9 +9,11 @@
 namespace platform::ui {
 
 Window* Window::Current() {
-  auto* view = MainView::Running();
-  if (!view || !view->Dispatcher().HasThreadAccess()) return nullptr;
-  return &view->Window();
+  Window* window = nullptr;
+  MainView::WithRunning([&](MainView& view) {
+    if (view.IsUiThread()) window = &view.Window();
+  });
+  return window;
 }
 
 void Window::Content(UIElementPtr content) {

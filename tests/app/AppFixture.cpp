@@ -6,7 +6,8 @@
 #include <thread>
 
 #include "app/AppResources.h"
-#include "platform/config/Settings.h"
+#include "platform/launcher/FullTrustProcessLauncher.h"
+#include "platform/react/HostOptions.h"
 #include "platform/react/RuntimeClass.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CoreWindow.h"
@@ -44,9 +45,7 @@ void RecordingJSRuntime::Send(std::string line) {
 void AppFixture::SetUp() {
   marks_ = dir_ / "companion-marks";
 
-  platform::config::Settings settings;
-  settings.bundleDir = dir_.Path().string();
-  platform::config::Settings::SetCurrent(settings);
+  platform::react::SetHostOptions({.bundleRootPath = dir_.Path().string()});
 
   for (const auto& name : kComponentPackages) {
     platform::react::RuntimeClass::Register<platform::react::IReactPackageProvider>(name, [name] {
@@ -59,13 +58,12 @@ void AppFixture::SetUp() {
 }
 
 void AppFixture::TearDown() {
-  platform::config::Settings::SetCurrent({});
+  platform::react::SetHostOptions({});
+  platform::launcher::SetCompanionCommand({});
 }
 
 void AppFixture::UseMarkingCompanion() {
-  auto settings = platform::config::Settings::Current();
-  settings.companionCommand = {"sh", "-c", "echo started >> \"$0\"", marks_.string()};
-  platform::config::Settings::SetCurrent(settings);
+  platform::launcher::SetCompanionCommand({"sh", "-c", "echo started >> \"$0\"", marks_.string()});
 }
 
 App& AppFixture::TheApp() {

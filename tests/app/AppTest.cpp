@@ -6,7 +6,7 @@
 #include "app/MainPage.h"
 #include "app/Program.h"
 #include "module/ReactPackageProvider.h"
-#include "platform/config/Settings.h"
+#include "platform/launcher/FullTrustProcessLauncher.h"
 #include "platform/react/RuntimeClass.h"
 #include "platform/system/Errors.h"
 #include "platform/ui/Application.h"
@@ -143,9 +143,7 @@ TEST_F(AppTest, AnotherActivationOfAWindowWithContentDoesNotNavigate) {
 }
 
 TEST_F(AppTest, ACompanionThatFailsToStartIsReportedOnceAndTheAppRunsOn) {
-  auto settings = platform::config::Settings::Current();
-  settings.companionCommand = {(dir_ / "no-such-companion").string()};
-  platform::config::Settings::SetCurrent(settings);
+  platform::launcher::SetCompanionCommand({(dir_ / "no-such-companion").string()});
   bool ranOn = false;
   ::testing::internal::CaptureStderr();
   RunApp({
@@ -165,7 +163,7 @@ TEST_F(AppTest, ACompanionThatFailsToStartIsReportedOnceAndTheAppRunsOn) {
 }
 
 TEST_F(AppTest, NoCompanionConfiguredLeavesNoTraceEither) {
-  platform::config::Settings::SetCurrent({});
+  platform::launcher::SetCompanionCommand({});
   ::testing::internal::CaptureStderr();
   RunApp({[] { Application::RaiseLaunch(""); }, [] { EXPECT_NE(ShownPage(), nullptr); }});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

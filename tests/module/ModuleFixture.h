@@ -1,7 +1,7 @@
 #pragma once
-// What a module needs around it in a test: settings, a main view whose loop the test drives,
-// a simulated relay bus, a loopback port where nothing listens, and the package registered
-// with a recording host.
+// What a module needs around it in a test: the kiosk's settings, a picker that cancels, a main
+// view whose loop the test drives, a simulated relay bus, a loopback port where nothing
+// listens, and the package registered with a recording host.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include "module/ReactPackageProvider.h"
 #include "platform/config/Settings.h"
 #include "platform/hid/InMemoryHidBackend.h"
+#include "platform/http/HttpOptions.h"
+#include "platform/pickers/FileOpenPicker.h"
 #include "platform/ui/MainView.h"
 #include "tests/module/RecordingHost.h"
 #include "tests/platform/net/UnusedPort.h"
@@ -27,9 +29,9 @@ class ModuleFixture : public ::testing::Test {
     platform::config::Settings settings;
     settings.ocrEndpoint = "https://ocr.example.com/custom/v1/38402/token/infer";
     settings.ocrSecret = kSecret;
-    // A pick is a cancel unless a test says otherwise: no dialog ever opens.
-    settings.pickerCommand = {"false"};
     platform::config::Settings::SetCurrent(settings);
+    // A pick is a cancel unless a test says otherwise: no dialog ever opens.
+    platform::pickers::SetPickerCommand({"false"});
     platform::ui::MainView::SetRunning(&view);
     platform::hid::SetCurrentBackend(relays);
     ReactPackageProvider().CreatePackage(package);
@@ -38,6 +40,7 @@ class ModuleFixture : public ::testing::Test {
     platform::hid::SetCurrentBackend(nullptr);
     platform::ui::MainView::SetRunning(nullptr);
     platform::config::Settings::SetCurrent({});
+    platform::http::SetExtraCaFile(std::nullopt);
   }
 
   // Asks the registered provider for one more module object, as the host does. Its print agent
@@ -67,7 +70,7 @@ class ModuleFixture : public ::testing::Test {
     return true;
   }
 
-  // Changes the current settings; modules made afterwards read them.
+  // Changes the kiosk's settings; modules made afterwards read them.
   static void Configure(const std::function<void(platform::config::Settings&)>& change) {
     auto settings = platform::config::Settings::Current();
     change(settings);

@@ -30,6 +30,7 @@ class RNModuleOcrTest : public ModuleFixture {
  protected:
   void SetUp() override {
     ModuleFixture::SetUp();
+    platform::http::SetExtraCaFile(HttpsTestServer::AuthorityFile());
     char pattern[] = "/tmp/melvatro-ocr-XXXXXX";
     ASSERT_TRUE(mkdtemp(pattern));
     dir = pattern;
@@ -54,22 +55,20 @@ class RNModuleOcrTest : public ModuleFixture {
     return "https://127.0.0.1:" + std::to_string(port) + "/custom/v1/38402/" + kToken + "/infer";
   }
 
-  // Makes the module with these settings and binds its events.
-  void Start(const std::function<void(platform::config::Settings&)>& change) {
-    Configure([&](platform::config::Settings& settings) {
-      settings.tlsCaFile = HttpsTestServer::AuthorityFile();
-      change(settings);
-    });
+  // Makes the module with these settings and `picker` as the picker command, and binds its
+  // events. The test server's authority is trusted unless a test says otherwise.
+  void Start(const std::function<void(platform::config::Settings&)>& change,
+             std::vector<std::string> picker) {
+    Configure(change);
+    platform::pickers::SetPickerCommand(std::move(picker));
     // A module of its own, as the host would make for a new instance.
     builder = std::make_unique<RecordingModuleBuilder>();
     module = NewModule(*builder);
     builder->Initialize(context);
   }
   void Start(std::uint16_t port, std::vector<std::string> picker) {
-    Start([&](platform::config::Settings& settings) {
-      settings.ocrEndpoint = Endpoint(port);
-      settings.pickerCommand = std::move(picker);
-    });
+    Start([&](platform::config::Settings& settings) { settings.ocrEndpoint = Endpoint(port); },
+          std::move(picker));
   }
 
   // Calls "file" and runs the UI loop until GetResultOCR has come; returns every event of
@@ -190,11 +189,8 @@ TEST_F(RNModuleOcrTest, FailuresOfTheExchangeGiveTheFixedNetworkText) {
   EXPECT_EQ(RunFile(), (Events{{"GetResultOCR", kNetworkFailure}}));
 
   HttpsTestServer untrusted;
-  Start([&](platform::config::Settings& settings) {
-    settings.ocrEndpoint = Endpoint(untrusted.Port());
-    settings.pickerCommand = Picking(picked);
-    settings.tlsCaFile.reset();
-  });
+  platform::http::SetExtraCaFile(std::nullopt);
+  Start(untrusted.Port(), Picking(picked));
   EXPECT_EQ(RunFile(), (Events{{"GetResultOCR", kNetworkFailure}}));
 }
 
@@ -234,19 +230,17 @@ TEST_F(RNModuleOcrTest, OtherFailuresGiveErrorAndTheirMessage) {
 TEST_F(RNModuleOcrTest, MissingSettingsFailTheRunBeforeThePickerOpens) {
   const auto mark = dir / "picker-ran";
   const std::vector<std::string> picker = {"sh", "-c", "touch \"$0\"; exit 1", mark.string()};
-  Start([&](platform::config::Settings& settings) {
-    settings.ocrEndpoint.reset();
-    settings.pickerCommand = picker;
-  });
+  Start([](platform::config::Settings& settings) { settings.ocrEndpoint.reset(); }, picker);
   EXPECT_EQ(RunFile(),
             (Events{{"GetResultOCR",
                      "[error]OCR is not configured: set ocr.endpoint in the settings file."}}));
 
-  Start([&](platform::config::Settings& settings) {
-    settings.ocrEndpoint = Endpoint(nobody.Port());
-    settings.ocrSecret.reset();
-    settings.pickerCommand = picker;
-  });
+  Start(
+      [&](platform::config::Settings& settings) {
+        settings.ocrEndpoint = Endpoint(nobody.Port());
+        settings.ocrSecret.reset();
+      },
+      picker);
   EXPECT_EQ(RunFile(), (Events{{"GetResultOCR",
                                 "[error]OCR is not configured: set ocr.secret in the settings "
                                 "file, or MELVATRO_OCR_SECRET."}}));

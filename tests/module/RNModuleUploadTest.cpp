@@ -39,10 +39,8 @@ class RNModuleUploadTest : public ModuleFixture {
   }
 
   static void UploadTo(const std::string& host) {
-    Configure([&](platform::config::Settings& settings) {
-      settings.uploadHost = host;
-      settings.tlsCaFile = HttpsTestServer::AuthorityFile();
-    });
+    Configure([&](platform::config::Settings& settings) { settings.uploadHost = host; });
+    platform::http::SetExtraCaFile(HttpsTestServer::AuthorityFile());
   }
 
   // Calls "registrate" and waits for its settlement.

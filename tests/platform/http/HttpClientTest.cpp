@@ -7,8 +7,8 @@
 #include <asio/use_future.hpp>
 #include <thread>
 
-#include "platform/config/Settings.h"
 #include "platform/http/HttpClient.h"
+#include "platform/http/HttpOptions.h"
 #include "platform/http/MultipartFormDataContent.h"
 #include "platform/http/StringContent.h"
 #include "platform/system/Errors.h"
@@ -24,13 +24,9 @@ using namespace std::chrono_literals;
 class HttpClientPostTest : public ::testing::Test {
  protected:
   void SetUp() override { Trust(HttpsTestServer::AuthorityFile()); }
-  void TearDown() override { config::Settings::SetCurrent({}); }
+  void TearDown() override { Trust(std::nullopt); }
 
-  static void Trust(std::optional<std::string> caFile) {
-    config::Settings settings;
-    settings.tlsCaFile = std::move(caFile);
-    config::Settings::SetCurrent(settings);
-  }
+  static void Trust(std::optional<std::string> caFile) { SetExtraCaFile(std::move(caFile)); }
 
   // Runs one POST on a loop of this thread; records where the coroutine resumed.
   HttpResponseMessage Post(const std::string& uri, std::shared_ptr<HttpContent> content) {

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/config/Settings.h"
 #include "platform/launcher/FullTrustProcessLauncher.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -21,8 +20,8 @@ using ::testing::ElementsAre;
 
 class LauncherTest : public ::testing::Test {
  protected:
-  void SetUp() override { config::Settings::SetCurrent({}); }
-  void TearDown() override { config::Settings::SetCurrent({}); }
+  void SetUp() override { SetCompanionCommand({}); }
+  void TearDown() override { SetCompanionCommand({}); }
 
   // The lines of `file` once it holds `count` lines, waiting at most five seconds.
   std::vector<std::string> WaitForLines(const std::filesystem::path& file, std::size_t count) {
@@ -54,9 +53,7 @@ TEST_F(LauncherTest, StartsTheConfiguredCommandDetachedWithoutAShell) {
       "ls /proc/$$/fd | wc -l >> \"$0.tmp\"; "
       "mv \"$0.tmp\" \"$0\"; "
       "while [ ! -e \"$0.end\" ]; do sleep 0.02; done";
-  config::Settings settings;
-  settings.companionCommand = {"sh", "-c", script, mark.string(), "two words; $HOME"};
-  config::Settings::SetCurrent(settings);
+  SetCompanionCommand({"sh", "-c", script, mark.string(), "two words; $HOME"});
 
   testing::internal::CaptureStderr();
   const auto action = FullTrustProcessLauncher::LaunchFullTrustProcessForCurrentAppAsync();
@@ -83,11 +80,9 @@ TEST_F(LauncherTest, StartsTheConfiguredCommandDetachedWithoutAShell) {
 TEST_F(LauncherTest, ACompanionThatCannotStartIsReportedOncePerCause) {
   const std::string missing = (dir_ / "no-such-program").string();
   const std::string directory = dir_.Path().string();
-  config::Settings settings;
   testing::internal::CaptureStderr();
   for (const auto& program : {missing, missing, directory, missing, directory}) {
-    settings.companionCommand = {program, "--quiet"};
-    config::Settings::SetCurrent(settings);
+    SetCompanionCommand({program, "--quiet"});
     EXPECT_EQ(FullTrustProcessLauncher::LaunchFullTrustProcessForCurrentAppAsync().Status(),
               AsyncStatus::Error);
   }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
 #include <chrono>
@@ -10,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
-#include "platform/config/Settings.h"
 #include "platform/pickers/FileOpenPicker.h"
 #include "platform/system/Errors.h"
 #include "tests/support/ProcessEnd.h"
@@ -29,6 +30,11 @@ T RunToEnd(asio::awaitable<T> operation) {
   return result.get();
 }
 
+std::size_t ThreadCount() {
+  const fs::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
 std::string Text(const std::vector<std::uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
 }
@@ -44,7 +50,6 @@ class FileOpenPickerTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all(dir);
-    config::Settings::SetCurrent({});
     // Every picker command has been reaped.
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
@@ -84,10 +89,8 @@ TEST_F(FileOpenPickerTest, ThePrintedPathIsThePickedFile) {
   const auto plain = RunToEnd(file->OpenStreamForReadAsync());
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*plain), {}), "JPEG");
 
-  // Without a line end, and through the settings.
-  config::Settings settings;
-  settings.pickerCommand = {"printf", "%s", picked.string()};
-  config::Settings::SetCurrent(settings);
+  // Without a line end, and as the process's picker command.
+  SetPickerCommand({"printf", "%s", picked.string()});
   FileOpenPicker configured;
   EXPECT_EQ(RunToEnd(configured.PickSingleFileAsync())->Path(), picked.string());
 }
@@ -144,6 +147,41 @@ TEST_F(FileOpenPickerTest, ThePickEndsWhenThePickerExitsAndTakesWhatItLeftBehind
   ASSERT_TRUE(done) << "the pick waited for the picker's child";
   EXPECT_EQ(pick.get()->Path(), picked.string());
   EXPECT_TRUE(melvatro::testing::WaitForProcessEnd(child, std::chrono::seconds(10)));
+}
+
+TEST_F(FileOpenPickerTest, AnOpenPickerIsAwaitedOnTheLoopWithoutAThread) {
+  const fs::path go = dir / "go";
+  FileOpenPicker picker({"sh", "-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done; echo \"$0\"",
+                         picked.string(), go.string()});
+  asio::io_context io;
+  const std::size_t before = ThreadCount();
+  auto result = asio::co_spawn(io, picker.PickSingleFileAsync(), asio::use_future);
+  io.poll();  // the picker runs and the pick waits for it
+  EXPECT_EQ(ThreadCount(), before);
+  std::ofstream(go).close();
+  io.run();
+  EXPECT_EQ(result.get()->Path(), picked.string());
+}
+
+TEST_F(FileOpenPickerTest, APickAbandonedWithItsLoopEndsThePickerAndWhatItStarted) {
+  const fs::path childPid = dir / "child.pid";
+  pid_t child = 0;
+  {
+    asio::io_context io;
+    // Deaf to SIGTERM, like a hung dialog.
+    FileOpenPicker picker(
+        {"sh", "-c", "trap '' TERM; sleep 300 & echo $! > \"$0\"; wait", childPid.string()});
+    asio::co_spawn(io, picker.PickSingleFileAsync(), asio::detached);
+    io.poll();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(std::ifstream(childPid) >> child) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(melvatro::testing::WaitForProcessEnd(child, std::chrono::seconds(10)));
+  // The picker was reaped (TearDown), and the next pick may open.
+  EXPECT_TRUE(Pick({"printf", "%s\n", picked.string()}));
 }
 
 TEST_F(FileOpenPickerTest, OnlyOnePickerIsOpenAtATime) {

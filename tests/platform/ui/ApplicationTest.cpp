@@ -1,13 +1,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/system/Errors.h"
+#include "platform/system/ProcessExit.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CoreWindow.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/ui/TestApplication.h"
 
@@ -106,14 +112,63 @@ TEST(ApplicationTest, DispatcherRunsWorkPostedFromOtherThreadsOnTheUiThread) {
   EXPECT_EQ(ranOn, uiThread);
 }
 
+TEST(ApplicationTest, AThreadThatHoldsTheMainViewMayGoOnWhileTheViewGoes) {
+  // The JavaScript thread posts and injects keys whenever it likes; the run may end meanwhile.
+  std::atomic<bool> stop{false};
+  std::atomic<long> rounds{0};
+  CoreDispatcher* dispatcher = nullptr;
+  std::thread other;
+  RunApplication([&] {
+    dispatcher = &CoreApplication::MainView().CoreWindow().Dispatcher();
+    other = std::thread([&] {
+      while (!stop) {
+        keyboard::InjectKeyDown(VirtualKey{65});
+        dispatcher->RunAsync(CoreDispatcherPriority::Normal, [] {});
+        EXPECT_FALSE(dispatcher->HasThreadAccess());
+        ++rounds;
+      }
+    });
+  });
+  // Start has returned and the view is gone; the thread goes on a while longer.
+  const long atEnd = rounds;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (rounds < atEnd + 1000 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  stop = true;
+  other.join();
+  EXPECT_GE(rounds, atEnd + 1000);
+  EXPECT_THROW(dispatcher->Executor(), system::InvalidOperationException);
+}
+
+TEST(ApplicationTest, TheMainWindowsKeyHandlersGoWithTheRun) {
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = held;
+  int firstRunKeys = 0;
+  RunSteps({
+      [&] {
+        CoreApplication::MainView().CoreWindow().KeyDown(
+            [&, held = std::move(held)](CoreWindow&, KeyEventArgs&) { ++firstRunKeys; });
+        keyboard::InjectKeyDown(VirtualKey{65});
+      },
+      [&] { EXPECT_EQ(firstRunKeys, 1); },
+  });
+  EXPECT_TRUE(watch.expired());
+  RunSteps({
+      [] { keyboard::InjectKeyDown(VirtualKey{65}); },
+      [&] { EXPECT_TRUE(CoreApplication::MainView().CoreWindow().KeyDown.Empty()); },
+  });
+  EXPECT_EQ(firstRunKeys, 1);
+}
+
 TEST(ApplicationDeathTest, ExitRunsTheHooksInReverseOrderAndEndsWithStatusZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        Application::AtExit([] { std::fputs("first hook\n", stderr); });
-        const auto dropped = Application::AtExit([] { std::fputs("dropped hook\n", stderr); });
-        Application::AtExit([] { std::fputs("second hook\n", stderr); });
-        Application::RemoveAtExit(dropped);
+        system::AtExit([] { std::fputs("first hook\n", stderr); });
+        const auto dropped = system::AtExit([] { std::fputs("dropped hook\n", stderr); });
+        system::AtExit([] { std::fputs("second hook\n", stderr); });
+        system::RemoveAtExit(dropped);
         RunApplication([] { Application::Current()->Exit(); });
         std::fputs("Start returned\n", stderr);
         std::exit(3);
@@ -127,7 +182,7 @@ TEST(ApplicationDeathTest, TerminatingSignalsEndTheProcessLikeExit) {
     EXPECT_EXIT(
         {
           RunApplication([signal] {
-            Application::AtExit([] { std::fputs("hook ran\n", stderr); });
+            system::AtExit([] { std::fputs("hook ran\n", stderr); });
             // From another thread, as a terminal or a supervisor would send it.
             std::thread([signal] { kill(getpid(), signal); }).join();
             for (;;) pause();
