@@ -1,5 +1,6 @@
-// Timing program: the median promise round trip through the React host's bridge, against a
-// plain pipe echo between the same two processes measured in the same run.
+// Timing program: the median promise round trip through the React host's bridge, settled on
+// the default worker pool the way "registrate" settles, against a plain pipe echo between the
+// same two processes measured in the same run.
 //
 //   bench_bridge_roundtrip [NODE]
 //
@@ -16,12 +17,17 @@
 #include <string>
 #include <thread>
 
+#include "module/PromiseSettlement.h"
 #include "platform/react/JSValueArgs.h"
 #include "platform/react/ReactNativeHost.h"
 
 namespace {
 
 using namespace platform::react;
+
+asio::awaitable<std::string> Echo(std::string text) {
+  co_return text;
+}
 
 struct Result {
   std::mutex mutex;
@@ -41,11 +47,11 @@ class BenchPackage final : public IReactPackageProvider {
     builder.AddModule("Bench", [this](IReactModuleBuilder& module) -> std::shared_ptr<void> {
       module.AddMethod("ping", MethodReturnType::Promise,
                        [](const IJSValueReaderPtr& reader, const IJSValueWriterPtr& writer,
-                          MethodResultCallback resolve, MethodResultCallback) {
-                         std::int32_t value = 0;
-                         ReadArgs(*reader, value);
-                         WriteArgs(*writer, value);
-                         resolve(writer);
+                          MethodResultCallback resolve, MethodResultCallback reject) {
+                         OptionalText text;
+                         ReadArgs(*reader, text);
+                         MelvatroKiosk::SettleWhenDone([&] { return Echo(std::move(*text)); },
+                                                       writer, resolve, reject);
                        });
       module.AddMethod("finish", MethodReturnType::Void,
                        [this](const IJSValueReaderPtr& reader, const IJSValueWriterPtr&,
