@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -87,6 +88,7 @@ int PipeForChild(int childFd, bool childReads) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // as the kiosk does: an ended runtime fails a write
   const int echoToChild = PipeForChild(5, true);
   const int echoFromChild = PipeForChild(6, false);
   std::thread echo([=] {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,10 @@ class StderrCapture {
 
 class NodeBridgeTest : public ::testing::Test {
  protected:
+  // As the program does where it starts: a write to a runtime that is gone fails with EPIPE
+  // instead of ending the test.
+  static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
+
   void SetUp() override {
     char pattern[] = "/tmp/melvatro-bridge-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -255,7 +260,7 @@ TEST_F(NodeBridgeTest, ArgumentsOfEveryKindReachTheDelegateConverted) {
       "7|false|none|none",
       "0|false|''|",
       "0|false|''|",
-      "2|false|''|",  // NaN and undefined cross as null
+      "2|true|''|",  // NaN is a number that is not 0; undefined crosses as null
   };
   EXPECT_EQ(inbox_.UntilDone(), expected);
   EXPECT_FALSE(inbox_.failure);
