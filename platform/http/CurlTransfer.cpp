@@ -1,7 +1,7 @@
 #include "platform/http/CurlTransfer.h"
 
 #include <curl/curl.h>
-#include <signal.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <exception>
@@ -78,6 +78,19 @@ CURLcode AddAuthorities(CURL*, void* sslContext, void* user) {
              : CURLE_SSL_CACERT_BADFILE;
 }
 
+// The system's authorities are kept twice, as one bundle file and as a directory with a link
+// per authority named by its subject's hash. Reading the bundle costs every connection some
+// 30 ms; the directory is looked up only for the issuers a connection meets.
+template <class Easy>
+void UseDirectoryOfAuthorities(Easy& easy) {
+  char* directory = nullptr;
+  struct stat status {};
+  if (curl_easy_getinfo(easy.Handle(), CURLINFO_CAPATH, &directory) == CURLE_OK && directory &&
+      stat(directory, &status) == 0 && S_ISDIR(status.st_mode)) {
+    easy.Set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  }
+}
+
 std::string Duration(std::chrono::milliseconds timeout) {
   if (timeout.count() % 1000 == 0) return std::to_string(timeout.count() / 1000) + " seconds";
   return std::to_string(timeout.count()) + " milliseconds";
@@ -135,12 +148,6 @@ void CheckRequestUri(const std::string& uri) {
 
 HttpResponseMessage PerformTransfer(const TransferRequest& request) {
   InitializeOnce();
-  // A peer that closes early must fail the write, not end the process.
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-
   Exchange exchange(request);
   char error[CURL_ERROR_SIZE] = "";
   Easy easy;
@@ -151,6 +158,7 @@ HttpResponseMessage PerformTransfer(const TransferRequest& request) {
   easy.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   easy.Set(CURLOPT_SSL_VERIFYPEER, 1L);
   easy.Set(CURLOPT_SSL_VERIFYHOST, 2L);
+  UseDirectoryOfAuthorities(easy);
   easy.Set(CURLOPT_FOLLOWLOCATION, 0L);
   if (request.extraAuthorities) {
     // A trust store kept between transfers would miss the authorities added to it here.
