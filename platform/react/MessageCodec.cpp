@@ -119,6 +119,30 @@ bool PlaceNumbers(const Json& list, Json& message) {
   return true;
 }
 
+// Whether the containers of a JSON text nest deeper than kMaxNesting, found before parsing
+// (brackets inside strings do not count; the parser finds any other fault).
+bool NestsTooDeep(std::string_view json) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t at = 0; at < json.size(); ++at) {
+    const char c = json[at];
+    if (inString) {
+      if (c == '\\') {
+        ++at;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 bool IsAscii(const std::string& text) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
   std::size_t at = 0;
@@ -148,20 +172,11 @@ EncodedMessage EncodeMessage(nlohmann::ordered_json message) {
 
 MessageHeader ReadHeader(std::string_view line) {
   MessageHeader header;
-  bool tooDeep = false;
-  auto message = Json::parse(
-      line,
-      [&tooDeep](int depth, Json::parse_event_t event, Json&) {
-        const bool opens =
-            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        tooDeep = tooDeep || (opens && depth >= kMaxNesting);
-        return !tooDeep;
-      },
-      false);
-  if (tooDeep) {
+  if (NestsTooDeep(line)) {
     header.malformed = "it nests deeper than " + std::to_string(kMaxNesting) + " levels";
     return header;
   }
+  auto message = Json::parse(line, nullptr, false);
   if (!message.is_object()) {
     header.malformed = "";
     return header;

@@ -426,8 +426,9 @@ function handle(message) {
 function take(message, frames, texts) {
   try {
     frames.forEach(([pointer], i) => placeAt(message, pointer, texts[i]));
-    for (const [pointer, text] of message.numbers || []) placeAt(message, pointer, Number(text));
-    delete message.numbers;
+    if (message.numbers) {
+      for (const [pointer, text] of message.numbers) placeAt(message, pointer, Number(text));
+    }
     handle(message);
   } catch (error) {
     report(`a message from the host failed: ${describe(error)}`);
@@ -456,7 +457,6 @@ function startMessage(line) {
     return;
   }
   const frames = Array.isArray(message.frames) ? message.frames : [];
-  delete message.frames;
   if (frames.length === 0) return take(message, frames, []);
   incoming = { message, frames, texts: [], parts: [], filled: 0 };
 }

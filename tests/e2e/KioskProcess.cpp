@@ -103,6 +103,10 @@ KioskProcess::KioskProcess(Options options) {
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
+  if (options.closedStderr) {  // before the program starts: every write to it fails
+    close(err[0]);
+    err[0] = -1;
+  }
   const int result = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
@@ -111,7 +115,7 @@ KioskProcess::KioskProcess(Options options) {
   if (terminalSide >= 0) close(terminalSide);
   if (result != 0) {
     close(out[0]);
-    close(err[0]);
+    if (err[0] >= 0) close(err[0]);
     if (terminal_ >= 0) close(terminal_);
     throw std::runtime_error("cannot start " + executable.string());
   }
@@ -131,8 +135,8 @@ KioskProcess::~KioskProcess() {
 }
 
 void KioskProcess::Collect(int stdoutFd, int stderrFd) {
-  pollfd fds[2] = {{stdoutFd, POLLIN, 0}, {stderrFd, POLLIN, 0}};
-  int open = 2;
+  pollfd fds[2] = {{stdoutFd, POLLIN, 0}, {stderrFd, POLLIN, 0}};  // poll skips a -1
+  int open = stderrFd >= 0 ? 2 : 1;
   char buffer[4096];
   std::optional<int> status;
   Clock::time_point exitedAt;

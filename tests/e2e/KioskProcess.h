@@ -45,7 +45,8 @@ class KioskProcess {
     bool passBundleDir = true;                         // give --bundle-dir <dir>/bundle
     bool passConfig = true;                            // give --config <dir>/kiosk.toml
     bool terminal = false;                             // standard input is a pseudo-terminal
-    std::filesystem::path executable{};                // default: the built melvatro-kiosk
+    bool closedStderr = false;  // standard error is a pipe whose reader is gone from the start
+    std::filesystem::path executable{};  // default: the built melvatro-kiosk
   };
 
   explicit KioskProcess(Options options);
