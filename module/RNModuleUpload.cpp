@@ -16,9 +16,8 @@ using platform::http::MultipartFormDataContent;
 
 constexpr const char* kBoundary = "----WebKitFormBoundary1234567890";
 
-// The client goes with the exchange; the form goes to the transfer alone, which releases it
-// on its own thread once the answer is in, so that freeing a large image does not hold up
-// the answer.
+// The client goes with the form: both are released when the answer has been read, or when
+// the exchange fails. The image's text is released as soon as it has gone out.
 asio::awaitable<std::string> Upload(std::unique_ptr<HttpClient> client,
                                     std::shared_ptr<MultipartFormDataContent> content,
                                     std::string requestUri) {

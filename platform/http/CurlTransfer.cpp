@@ -5,16 +5,13 @@
 
 #include <cstring>
 #include <exception>
-#include <limits>
 
+#include "platform/http/HttpClient.h"
 #include "platform/system/Errors.h"
 
 namespace platform::http {
 
 namespace {
-
-// An answer is buffered whole; this is as much as one may hold.
-constexpr std::size_t kMaxBody = std::numeric_limits<std::int32_t>::max();
 
 void InitializeOnce() {
   static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -47,7 +44,7 @@ std::size_t ReadBody(char* buffer, std::size_t size, std::size_t count, void* us
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const std::size_t bytes = size * count;
-  if (exchange.body.size() + bytes > kMaxBody) {
+  if (exchange.body.size() + bytes > HttpClient::kMaxAnswerSize) {
     exchange.bodyTooLarge = true;
     return 0;
   }
@@ -76,19 +73,6 @@ CURLcode AddAuthorities(CURL*, void* sslContext, void* user) {
   return static_cast<const CertificateAuthorities*>(user)->AddTo(sslContext)
              ? CURLE_OK
              : CURLE_SSL_CACERT_BADFILE;
-}
-
-// The system's authorities are kept twice, as one bundle file and as a directory with a link
-// per authority named by its subject's hash. Reading the bundle costs every connection some
-// 30 ms; the directory is looked up only for the issuers a connection meets.
-template <class Easy>
-void UseDirectoryOfAuthorities(Easy& easy) {
-  char* directory = nullptr;
-  struct stat status {};
-  if (curl_easy_getinfo(easy.Handle(), CURLINFO_CAPATH, &directory) == CURLE_OK && directory &&
-      stat(directory, &status) == 0 && S_ISDIR(status.st_mode)) {
-    easy.Set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-  }
 }
 
 std::string Duration(std::chrono::milliseconds timeout) {
@@ -127,6 +111,18 @@ class Easy {
   CURL* handle_;
   curl_slist* headers_ = nullptr;
 };
+
+// The system's authorities are kept twice, as one bundle file and as a directory with a link
+// per authority named by its subject's hash. Reading the bundle costs every connection some
+// 30 ms; the directory is looked up only for the issuers a connection meets.
+void UseDirectoryOfAuthorities(Easy& easy) {
+  char* directory = nullptr;
+  struct stat status {};
+  if (curl_easy_getinfo(easy.Handle(), CURLINFO_CAPATH, &directory) == CURLE_OK && directory &&
+      stat(directory, &status) == 0 && S_ISDIR(status.st_mode)) {
+    easy.Set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  }
+}
 
 }  // namespace
 
@@ -196,8 +192,9 @@ HttpResponseMessage PerformTransfer(const TransferRequest& request) {
         Duration(request.timeout) + ".");
   }
   if (exchange.bodyTooLarge) {
-    throw system::HttpRequestException(
-        "The answer is larger than the 2147483647 bytes a buffered answer can hold.");
+    throw system::HttpRequestException("The answer is larger than the " +
+                                       std::to_string(HttpClient::kMaxAnswerSize) +
+                                       " bytes (256 MiB) an answer may hold.");
   }
   if (result != CURLE_OK) {
     throw system::HttpRequestException("An error occurred while sending the request: " +

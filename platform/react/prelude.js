@@ -21,7 +21,8 @@ const FRAME_MINIMUM = 4096;
 const WRITE_SLICE = 256 * 1024;
 const writeBuffer = Buffer.allocUnsafeSlow(3 * WRITE_SLICE);
 
-// What the bundle cannot see anyway: a standard error that is gone.
+// A standard error that is gone (a pipe nobody reads) must not end the runtime; there is
+// nowhere left to say so.
 process.stderr.on('error', () => {});
 
 function report(text) {
@@ -421,11 +422,11 @@ function handle(message) {
   }
 }
 
-// A message that arrived whole, with the texts of its frames; what goes wrong in it is
-// reported, and the next one is read.
-function take(message, frames, texts) {
+// A message that arrived whole, with the bytes of its frames; what goes wrong in it (a text
+// too long for a string, too) is reported, and the next one is read.
+function take(message, frames, bytes) {
   try {
-    frames.forEach(([pointer], i) => placeAt(message, pointer, texts[i]));
+    frames.forEach(([pointer], i) => placeAt(message, pointer, bytes[i].toString('utf8')));
     if (message.numbers) {
       for (const [pointer, text] of message.numbers) placeAt(message, pointer, Number(text));
     }
@@ -445,12 +446,11 @@ let partial = [];  // the header line so far
 let incoming = null;  // a message whose frames are arriving
 
 function startMessage(line) {
-  let message;
+  let message = null;
   try {
     message = JSON.parse(line);
   } catch (error) {
-    report(`ignored a malformed message from the host: ${line.slice(0, 200)}`);
-    return;
+    // reported below
   }
   if (message === null || typeof message !== 'object') {
     report(`ignored a malformed message from the host: ${line.slice(0, 200)}`);
@@ -458,26 +458,26 @@ function startMessage(line) {
   }
   const frames = Array.isArray(message.frames) ? message.frames : [];
   if (frames.length === 0) return take(message, frames, []);
-  incoming = { message, frames, texts: [], parts: [], filled: 0 };
+  incoming = { message, frames, bytes: [], parts: [], filled: 0 };
 }
 
 // Takes frame bytes from `chunk` at `at`; returns where the frames end in it.
 function fillFrames(chunk, at) {
   while (incoming) {
-    const size = incoming.frames[incoming.texts.length][1];
+    const size = incoming.frames[incoming.bytes.length][1];
     const count = Math.min(size - incoming.filled, chunk.length - at);
     if (count > 0) incoming.parts.push(chunk.subarray(at, at + count));
     incoming.filled += count;
     at += count;
     if (incoming.filled < size) return at;
     const { parts } = incoming;
-    incoming.texts.push((parts.length === 1 ? parts[0] : Buffer.concat(parts)).toString('utf8'));
+    incoming.bytes.push(parts.length === 1 ? parts[0] : Buffer.concat(parts));
     incoming.parts = [];
     incoming.filled = 0;
-    if (incoming.texts.length === incoming.frames.length) {
-      const { message, frames, texts } = incoming;
+    if (incoming.bytes.length === incoming.frames.length) {
+      const { message, frames, bytes } = incoming;
       incoming = null;
-      take(message, frames, texts);
+      take(message, frames, bytes);
     }
   }
   return at;
