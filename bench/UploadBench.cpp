@@ -3,7 +3,7 @@
 // loopback HTTPS server, repetitions of the two alternating in one run; and the kiosk host's
 // peak resident memory above its idle level during each upload.
 //
-//   bench_upload [REPETITIONS]
+//   bench_upload [REPETITIONS]   (default 21)
 //
 // Prints the medians of both sides, their ratio, and the memory against what the image needs
 // (its Base64 text and its decoded bytes).
@@ -36,7 +36,7 @@ std::vector<double> Numbers(const nlohmann::json& values) {
 int main(int argc, char** argv) {
   using MelvatroKiosk::testing::HttpsTestServer;
   using MelvatroKiosk::Testing::KioskProcess;
-  const std::string repetitions = argc > 1 ? argv[1] : "11";
+  const std::string repetitions = argc > 1 ? argv[1] : "21";
 
   HttpsTestServer server({.body = "ok", .keepBodies = false});
   std::string bundle;

@@ -143,19 +143,6 @@ bool NestsTooDeep(std::string_view json) {
   return false;
 }
 
-bool IsAscii(const std::string& text) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  std::size_t at = 0;
-  std::uint64_t seen = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    seen |= word;
-  }
-  for (; at < text.size(); ++at) seen |= static_cast<unsigned char>(text[at]);
-  return (seen & kHighBits) == 0;
-}
-
 }  // namespace
 
 EncodedMessage EncodeMessage(nlohmann::ordered_json message) {
@@ -196,15 +183,27 @@ MessageHeader ReadHeader(std::string_view line) {
   return header;
 }
 
-bool PlaceFrames(MessageHeader& header, std::vector<std::string> frames) {
+bool IsAscii(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t at = 0;
+  std::uint64_t seen = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    seen |= word;
+  }
+  for (; at < text.size(); ++at) seen |= static_cast<unsigned char>(text[at]);
+  return (seen & kHighBits) == 0;
+}
+
+bool PlaceFrames(MessageHeader& header, std::vector<std::string> frames, bool ascii) {
   for (std::size_t i = 0; i < header.frames.size() && i < frames.size(); ++i) {
     Json* target = Placeholder(header.message, header.frames[i].first);
     if (!target) {
       header.malformed = "a frame has no place in it";
       return false;
     }
-    // Texts from the runtime are UTF-8; bytes that are not become U+FFFD, as on the other way.
-    if (!IsAscii(frames[i])) frames[i] = system::ToWellFormedUtf8(frames[i]);
+    if (!ascii && !IsAscii(frames[i])) frames[i] = system::ToWellFormedUtf8(frames[i]);
     *target = std::move(frames[i]);
   }
   return true;

@@ -49,7 +49,11 @@ struct MessageHeader {
 MessageHeader ReadHeader(std::string_view line);
 
 // Puts the frames, in the order the header lists them, in their places. False (and the reason
-// in `malformed`) when a pointer does not name a null in the message.
-bool PlaceFrames(MessageHeader& header, std::vector<std::string> frames);
+// in `malformed`) when a pointer does not name a null in the message. Bytes that are not UTF-8
+// become U+FFFD, as on the way to JavaScript; `ascii` says the caller has found every byte
+// below 0x80 already (while the bytes came in, at hand), which spares a pass over them.
+bool PlaceFrames(MessageHeader& header, std::vector<std::string> frames, bool ascii = false);
+
+bool IsAscii(std::string_view bytes);
 
 }  // namespace platform::react

@@ -160,7 +160,7 @@ void NodeRuntime::ReadMore() {
   const auto resume = [this](std::error_code error, std::size_t size) {
     if (error) return Ended(false);
     if (incoming_ && receivedBegin_ == receivedEnd_) {
-      incoming_->filled += size;
+      incoming_->Filled(size);
     } else {
       receivedEnd_ += size;
     }
@@ -192,7 +192,7 @@ bool NodeRuntime::Consume() {
       if (!FillFrames()) return true;
       auto done = std::move(*incoming_);
       incoming_.reset();
-      Deliver(std::move(done.header), done.line, std::move(done.frames));
+      Deliver(std::move(done.header), done.line, std::move(done.frames), done.ascii);
       continue;
     }
     const char* begin = received_.data() + receivedBegin_;
@@ -213,7 +213,7 @@ bool NodeRuntime::Consume() {
       return false;
     }
     if (header.frames.empty()) {
-      Deliver(std::move(header), line, {});
+      Deliver(std::move(header), line, {}, true);
     } else {
       incoming_.emplace(Incoming{std::move(header), std::string(line), {}, 0});
     }
@@ -239,6 +239,11 @@ std::span<char> NodeRuntime::Incoming::Room(std::size_t limit) {
   return {frame.data() + filled, count};
 }
 
+void NodeRuntime::Incoming::Filled(std::size_t count) {
+  ascii = ascii && IsAscii({frames.back().data() + filled, count});
+  filled += count;
+}
+
 bool NodeRuntime::FillFrames() {
   auto& incoming = *incoming_;
   while (!incoming.Done()) {
@@ -246,15 +251,15 @@ bool NodeRuntime::FillFrames() {
     if (available == 0) return false;
     const auto room = incoming.Room(available);
     std::memcpy(room.data(), received_.data() + receivedBegin_, room.size());
-    incoming.filled += room.size();
+    incoming.Filled(room.size());
     receivedBegin_ += room.size();
   }
   return true;
 }
 
 void NodeRuntime::Deliver(MessageHeader header, std::string_view line,
-                          std::vector<std::string> frames) {
-  if (!header.malformed && PlaceFrames(header, std::move(frames))) {
+                          std::vector<std::string> frames, bool ascii) {
+  if (!header.malformed && PlaceFrames(header, std::move(frames), ascii)) {
     return sink_->OnMessage(std::move(header.message), line);
   }
   sink_->OnMalformed(line, *header.malformed);

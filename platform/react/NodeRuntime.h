@@ -55,6 +55,10 @@ class NodeRuntime final : public JSRuntime {
     std::string line;
     std::vector<std::string> frames;  // the whole ones, then the one being filled
     std::size_t filled = 0;           // bytes of the last one so far
+    bool ascii = true;                // every byte so far is below 0x80
+
+    // Takes `count` bytes that have just been put at `filled` in the last frame.
+    void Filled(std::size_t count);
 
     // Moves on to the first frame that still needs bytes; true when there is none.
     bool Done();
@@ -80,7 +84,8 @@ class NodeRuntime final : public JSRuntime {
   bool Consume();
   // Moves bytes of `received_` into the frames of `incoming_`; true when they are all in.
   bool FillFrames();
-  void Deliver(MessageHeader header, std::string_view line, std::vector<std::string> frames);
+  void Deliver(MessageHeader header, std::string_view line, std::vector<std::string> frames,
+               bool ascii);
   void WriteLoop();
   void Ended(bool overlong);
 
