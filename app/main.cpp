@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -77,6 +78,10 @@ void PrintWarnings(const std::string& warnings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write to a pipe or socket whose reader is gone (a closed standard error, an ended
+  // JavaScript runtime, a peer that hung up) fails with EPIPE, which every writer handles,
+  // instead of ending the kiosk.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
 
   platform::config::CommandLine commandLine;

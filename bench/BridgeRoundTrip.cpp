@@ -1,5 +1,6 @@
-// Timing program: the median promise round trip through the React host's bridge, against a
-// plain pipe echo between the same two processes measured in the same run.
+// Timing program: the median promise round trip through the React host's bridge, settled on
+// the default worker pool the way "registrate" settles, against a plain pipe echo between the
+// same two processes measured in the same run.
 //
 //   bench_bridge_roundtrip [NODE]
 //
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -16,12 +18,17 @@
 #include <string>
 #include <thread>
 
+#include "module/PromiseSettlement.h"
 #include "platform/react/JSValueArgs.h"
 #include "platform/react/ReactNativeHost.h"
 
 namespace {
 
 using namespace platform::react;
+
+asio::awaitable<std::string> Echo(std::string text) {
+  co_return text;
+}
 
 struct Result {
   std::mutex mutex;
@@ -41,11 +48,11 @@ class BenchPackage final : public IReactPackageProvider {
     builder.AddModule("Bench", [this](IReactModuleBuilder& module) -> std::shared_ptr<void> {
       module.AddMethod("ping", MethodReturnType::Promise,
                        [](const IJSValueReaderPtr& reader, const IJSValueWriterPtr& writer,
-                          MethodResultCallback resolve, MethodResultCallback) {
-                         std::int32_t value = 0;
-                         ReadArgs(*reader, value);
-                         WriteArgs(*writer, value);
-                         resolve(writer);
+                          MethodResultCallback resolve, MethodResultCallback reject) {
+                         OptionalText text;
+                         ReadArgs(*reader, text);
+                         MelvatroKiosk::SettleWhenDone([&] { return Echo(std::move(*text)); },
+                                                       writer, resolve, reject);
                        });
       module.AddMethod("finish", MethodReturnType::Void,
                        [this](const IJSValueReaderPtr& reader, const IJSValueWriterPtr&,
@@ -81,6 +88,7 @@ int PipeForChild(int childFd, bool childReads) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // as the kiosk does: an ended runtime fails a write
   const int echoToChild = PipeForChild(5, true);
   const int echoFromChild = PipeForChild(6, false);
   std::thread echo([=] {

@@ -3,7 +3,7 @@
 #include <errno.h>  // program_invocation_short_name
 
 #include <asio/co_spawn.hpp>
-#include <asio/post.hpp>
+#include <asio/defer.hpp>
 #include <iostream>
 #include <memory>
 
@@ -21,7 +21,7 @@ using platform::react::MethodResultCallback;
 // One settlement, as a work item of its own on the default worker pool.
 void Settle(std::exception_ptr failure, std::string text, IJSValueWriterPtr writer,
             MethodResultCallback resolve, MethodResultCallback reject) {
-  asio::post(platform::system::DefaultWorkerPool(), [=, text = std::move(text)] {
+  asio::defer(platform::system::DefaultWorkerPool(), [=, text = std::move(text)] {
     // A failure escaping a pool thread would end the process.
     try {
       if (failure) {

@@ -1,6 +1,5 @@
 #include <asio/co_spawn.hpp>
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 #include "module/OcrRequestDescription.h"
@@ -12,6 +11,7 @@
 #include "platform/system/Base64.h"
 #include "platform/system/Errors.h"
 #include "platform/system/Guid.h"
+#include "platform/system/OwnThread.h"
 #include "platform/ui/CoreWindow.h"
 
 namespace MelvatroKiosk {
@@ -19,6 +19,10 @@ namespace MelvatroKiosk {
 namespace {
 
 using platform::pickers::StorageFile;
+
+// The largest picked file sent: its Base64 text (a third larger) must fit in one JavaScript
+// string, which holds some 512 MiB; the answer has the same limit.
+constexpr std::uint64_t kMaxFileSize = platform::http::HttpClient::kMaxAnswerSize;
 
 // "The network is unstable. Check the connection and try again."
 constexpr const char* kNetworkFailure =
@@ -82,19 +86,25 @@ asio::awaitable<void> RNModule::File() {
 asio::awaitable<std::string> RNModule::ConvertFileToBase64(std::shared_ptr<StorageFile> file) {
   const auto stream = co_await file->OpenAsync(platform::pickers::FileAccessMode::Read);
   const std::uint64_t size = stream->Size();
-  // Checked before reading: a larger file could not be held in one byte array.
-  if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw platform::system::OverflowException("The file is too large to read: it holds " +
+  // Checked before reading: the Base64 text of a larger file could not cross to JavaScript.
+  if (size > kMaxFileSize) {
+    throw platform::system::OverflowException("The file is too large for OCR: it holds " +
                                               std::to_string(size) + " bytes, more than " +
-                                              "the 2147483647 one byte array can hold.");
+                                              std::to_string(kMaxFileSize) + " (256 MiB).");
   }
-  const auto bytes = stream->Read(static_cast<std::uint32_t>(size));
-  if (bytes.size() < size) {
-    throw platform::system::IOException("The file ended after " + std::to_string(bytes.size()) +
-                                        " of its " + std::to_string(size) + " bytes.");
-  }
-  stream->Close();
-  co_return platform::system::ToBase64String(bytes);
+  // Reading and encoding a large file takes a while: not on the UI thread. The work is a named
+  // value, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
+  std::function<std::string()> readAndEncode = [stream, size] {
+    const auto bytes = stream->Read(static_cast<std::uint32_t>(size));
+    if (bytes.size() < size) {
+      throw platform::system::IOException("The file ended after " + std::to_string(bytes.size()) +
+                                          " of its " + std::to_string(size) + " bytes.");
+    }
+    stream->Close();
+    return platform::system::ToBase64String(bytes);
+  };
+  std::string text = co_await platform::system::RunOnOwnThread(std::move(readAndEncode));
+  co_return text;
 }
 
 std::string RNModule::UnixTimeNow() {

@@ -2,10 +2,9 @@
 
 #include "module/KioskSettings.h"
 #include "module/RNModule.h"
-#include "platform/http/ByteArrayContent.h"
+#include "platform/http/Base64Content.h"
 #include "platform/http/MultipartFormDataContent.h"
 #include "platform/http/StringContent.h"
-#include "platform/system/Base64.h"
 #include "platform/system/Errors.h"
 
 namespace MelvatroKiosk {
@@ -18,11 +17,11 @@ using platform::http::MultipartFormDataContent;
 constexpr const char* kBoundary = "----WebKitFormBoundary1234567890";
 
 // The client goes with the form: both are released when the answer has been read, or when
-// the exchange fails.
+// the exchange fails. The image's text is released as soon as it has gone out.
 asio::awaitable<std::string> Upload(std::unique_ptr<HttpClient> client,
                                     std::shared_ptr<MultipartFormDataContent> content,
                                     std::string requestUri) {
-  const auto response = co_await client->PostAsync(requestUri, content);
+  const auto response = co_await client->PostAsync(requestUri, std::move(content));
   co_return co_await response.Content().ReadAsStringAsync();
 }
 
@@ -34,10 +33,11 @@ asio::awaitable<std::string> RNModule::Registrate(OptionalText access, OptionalT
   client->DefaultRequestHeaders().Add("access", access);
 
   if (!base64Image) throw platform::system::ArgumentNullException("base64Image");
-  auto bytes = platform::system::FromBase64String(*base64Image);
+  // Checked here, decoded while it is sent: bad Base64 fails before anything is sent, and the
+  // decoded image is never held whole beside its text.
+  auto image = std::make_shared<platform::http::Base64Content>(std::move(*base64Image));
 
   auto content = std::make_shared<MultipartFormDataContent>(kBoundary);
-  auto image = std::make_shared<platform::http::ByteArrayContent>(std::move(bytes));
   image->Headers().ContentType(platform::http::MediaTypeHeaderValue("image/png"));
   if (!coffeeInfo) throw platform::system::ArgumentNullException("coffeeInfo");
   auto text = std::make_shared<platform::http::StringContent>(*coffeeInfo);

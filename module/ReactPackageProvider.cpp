@@ -55,8 +55,12 @@ void AddMethods(IReactModuleBuilder& builder, const RegistrationPtr& record) {
                const MethodResultCallback& resolve, const MethodResultCallback& reject) {
         RNModule::OptionalText access, coffeeInfo, base64Image;
         ReadArgs(*reader, access, coffeeInfo, base64Image);
-        SettleWhenDone([&] { return record->module->Registrate(access, coffeeInfo, base64Image); },
-                       writer, resolve, reject);
+        SettleWhenDone(
+            [&] {
+              return record->module->Registrate(std::move(access), std::move(coffeeInfo),
+                                                std::move(base64Image));
+            },
+            writer, resolve, reject);
       });
   AddVoidMethod(builder, "print", record, [](RNModule& module, IJSValueReader& reader) {
     RNModule::OptionalTextList coffeeIds;
@@ -81,10 +85,12 @@ void AddMethods(IReactModuleBuilder& builder, const RegistrationPtr& record) {
 }
 
 // The emitter callback of one event: emits the value itself, not inside an array, every time.
+// EmitJSEvent writes the value before it returns, so the writer refers to it and the value is
+// copied once, into the message.
 template <class Value>
 auto Emitter(IReactContextPtr reactContext, const char* eventName) {
   return [reactContext = std::move(reactContext), eventName](const Value& value) {
-    reactContext->EmitJSEvent(kEventEmitter, eventName, [value](IJSValueWriter& writer) {
+    reactContext->EmitJSEvent(kEventEmitter, eventName, [&value](IJSValueWriter& writer) {
       platform::react::WriteValue(writer, value);
     });
   };

@@ -1,20 +1,17 @@
 #include "platform/http/CurlTransfer.h"
 
 #include <curl/curl.h>
-#include <signal.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <exception>
-#include <limits>
 
+#include "platform/http/HttpClient.h"
 #include "platform/system/Errors.h"
 
 namespace platform::http {
 
 namespace {
-
-// An answer is buffered whole; this is as much as one may hold.
-constexpr std::size_t kMaxBody = std::numeric_limits<std::int32_t>::max();
 
 void InitializeOnce() {
   static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -47,7 +44,7 @@ std::size_t ReadBody(char* buffer, std::size_t size, std::size_t count, void* us
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const std::size_t bytes = size * count;
-  if (exchange.body.size() + bytes > kMaxBody) {
+  if (exchange.body.size() + bytes > HttpClient::kMaxAnswerSize) {
     exchange.bodyTooLarge = true;
     return 0;
   }
@@ -115,6 +112,18 @@ class Easy {
   curl_slist* headers_ = nullptr;
 };
 
+// The system's authorities are kept twice, as one bundle file and as a directory with a link
+// per authority named by its subject's hash. Reading the bundle costs every connection some
+// 30 ms; the directory is looked up only for the issuers a connection meets.
+void UseDirectoryOfAuthorities(Easy& easy) {
+  char* directory = nullptr;
+  struct stat status {};
+  if (curl_easy_getinfo(easy.Handle(), CURLINFO_CAPATH, &directory) == CURLE_OK && directory &&
+      stat(directory, &status) == 0 && S_ISDIR(status.st_mode)) {
+    easy.Set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  }
+}
+
 }  // namespace
 
 void CheckRequestUri(const std::string& uri) {
@@ -135,12 +144,6 @@ void CheckRequestUri(const std::string& uri) {
 
 HttpResponseMessage PerformTransfer(const TransferRequest& request) {
   InitializeOnce();
-  // A peer that closes early must fail the write, not end the process.
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-
   Exchange exchange(request);
   char error[CURL_ERROR_SIZE] = "";
   Easy easy;
@@ -151,6 +154,7 @@ HttpResponseMessage PerformTransfer(const TransferRequest& request) {
   easy.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   easy.Set(CURLOPT_SSL_VERIFYPEER, 1L);
   easy.Set(CURLOPT_SSL_VERIFYHOST, 2L);
+  UseDirectoryOfAuthorities(easy);
   easy.Set(CURLOPT_FOLLOWLOCATION, 0L);
   if (request.extraAuthorities) {
     // A trust store kept between transfers would miss the authorities added to it here.
@@ -188,8 +192,9 @@ HttpResponseMessage PerformTransfer(const TransferRequest& request) {
         Duration(request.timeout) + ".");
   }
   if (exchange.bodyTooLarge) {
-    throw system::HttpRequestException(
-        "The answer is larger than the 2147483647 bytes a buffered answer can hold.");
+    throw system::HttpRequestException("The answer is larger than the " +
+                                       std::to_string(HttpClient::kMaxAnswerSize) +
+                                       " bytes (256 MiB) an answer may hold.");
   }
   if (result != CURLE_OK) {
     throw system::HttpRequestException("An error occurred while sending the request: " +

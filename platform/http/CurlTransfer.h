@@ -24,7 +24,8 @@ struct TransferRequest {
 // Sends the request and receives the whole answer, certificates verified, redirects not
 // followed. Raises HttpRequestException when the exchange fails, OperationCanceledException
 // when it does not end within the time-out, and the content's own failure when its body
-// cannot be read. SIGPIPE is blocked on the calling thread.
+// cannot be read. The process ignores SIGPIPE (the program does so where it starts): a peer
+// that closes early fails the write instead of ending the process.
 HttpResponseMessage PerformTransfer(const TransferRequest& request);
 
 // Checks that `uri` is an absolute http or https URI; raises an InvalidOperationException

@@ -22,6 +22,9 @@ class HttpClient {
  public:
   // A request may take this long, sending and receiving the whole answer.
   static constexpr std::chrono::seconds kDefaultTimeout{100};
+  // The longest answer taken, in bytes (256 MiB): its text must still fit in one JavaScript
+  // string, which holds some 512 MiB. A longer one fails the request.
+  static constexpr std::size_t kMaxAnswerSize = 256 * 1024 * 1024;
 
   HttpClient() = default;
   HttpClient(const HttpClient&) = delete;
@@ -42,7 +45,8 @@ class HttpClient {
   // each takes the headers, the time-out and tls.ca_file as they are when it starts.
   // Failures: a URI that is not absolute http or https, InvalidOperationException; a
   // tls.ca_file that cannot be read, IOException; the exchange itself (connection, name,
-  // TLS, transport, an answer cut short), HttpRequestException; no whole answer within the
+  // TLS, transport, an answer cut short or longer than kMaxAnswerSize),
+  // HttpRequestException; no whole answer within the
   // time-out, OperationCanceledException; a body that cannot be read, the body's failure.
   asio::awaitable<HttpResponseMessage> PostAsync(const std::string& requestUri,
                                                  std::shared_ptr<HttpContent> content) const;

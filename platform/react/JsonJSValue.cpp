@@ -51,7 +51,7 @@ bool JsonJSValueReader::Enter(bool array) {
   const bool kindMatches = array ? current_->is_array() : current_->is_object();
   if (!visited_ && kindMatches) {
     visited_ = true;
-    stack_.push_back({current_, current_->cbegin()});
+    stack_.push_back({current_, current_->begin()});
     return Advance();
   }
   if (stack_.empty()) return false;
@@ -62,7 +62,7 @@ bool JsonJSValueReader::Enter(bool array) {
 
 bool JsonJSValueReader::Advance() {
   auto& frame = stack_.back();
-  if (frame.next == frame.container->cend()) {
+  if (frame.next == frame.container->end()) {
     current_ = frame.container;
     visited_ = true;
     stack_.pop_back();
@@ -87,7 +87,8 @@ bool JsonJSValueReader::GetNextObjectProperty(std::string& propertyName) {
 
 std::string JsonJSValueReader::GetString() {
   visited_ = true;
-  return current_->is_string() ? current_->get<std::string>() : std::string{};
+  return current_->is_string() ? std::exchange(current_->get_ref<std::string&>(), std::string{})
+                               : std::string{};
 }
 
 bool JsonJSValueReader::GetBoolean() {

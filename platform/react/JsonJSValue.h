@@ -2,6 +2,7 @@
 // Reader and writer over a JSON value: how values cross the bridge to the JavaScript runtime.
 
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <vector>
 
 #include "platform/react/JSValue.h"
@@ -12,6 +13,8 @@ namespace platform::react {
 // GetNextObjectProperty) on it; a value that was read or skipped is not entered again, so an
 // item of the wrong kind never derails reading of the items after it. Integers and doubles are
 // one kind for GetInt64 and GetDouble (a double is truncated toward zero and saturates).
+// GetString hands the text over: the reader keeps an empty text in its place, so a long text
+// moves from the message into the method that reads it without a copy.
 class JsonJSValueReader final : public IJSValueReader {
  public:
   explicit JsonJSValueReader(nlohmann::json value);
@@ -26,15 +29,15 @@ class JsonJSValueReader final : public IJSValueReader {
 
  private:
   struct Frame {
-    const nlohmann::json* container;
-    nlohmann::json::const_iterator next;
+    nlohmann::json* container;
+    nlohmann::json::iterator next;
   };
   bool Enter(bool array);
   bool Advance();
 
   nlohmann::json root_;
   std::vector<Frame> stack_;
-  const nlohmann::json* current_;
+  nlohmann::json* current_;
   bool visited_ = false;  // the current value was entered or read
 };
 
@@ -56,6 +59,8 @@ class JsonJSValueWriter final : public IJSValueWriter {
   // The value written so far (null when nothing was written). Object members keep their
   // written order.
   const nlohmann::ordered_json& Value() const { return root_; }
+  // The same, moved out: the writer holds null afterwards.
+  nlohmann::ordered_json TakeValue() { return std::exchange(root_, nullptr); }
 
  private:
   nlohmann::ordered_json root_;

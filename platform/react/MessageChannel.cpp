@@ -2,10 +2,9 @@
 
 namespace platform::react {
 
-void MessageChannel::Send(const nlohmann::ordered_json& message) {
-  auto line = message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+void MessageChannel::Send(nlohmann::ordered_json message) {
   std::lock_guard lock(mutex_);
-  if (runtime_) runtime_->Send(std::move(line));
+  if (runtime_) runtime_->Send(std::move(message));
 }
 
 void MessageChannel::Close() {

@@ -14,8 +14,8 @@ class MessageChannel {
  public:
   explicit MessageChannel(JSRuntime& runtime) : runtime_(&runtime) {}
 
-  // Writes one message as one line; invalid UTF-8 in its texts becomes U+FFFD.
-  void Send(const nlohmann::ordered_json& message);
+  // Hands one message on; invalid UTF-8 in its texts becomes U+FFFD.
+  void Send(nlohmann::ordered_json message);
   void Close();
 
  private:

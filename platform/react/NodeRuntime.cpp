@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <asio/buffers_iterator.hpp>
-#include <asio/read_until.hpp>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,8 +24,13 @@ namespace platform::react {
 
 namespace {
 
-// A message longer than this ends the runtime: the stream cannot be resynchronised.
-constexpr std::size_t kMaxLine = 256 * 1024 * 1024;
+// A message longer than this (its header and frames) ends the runtime: the stream cannot be
+// resynchronised.
+constexpr std::size_t kMaxMessage = 256 * 1024 * 1024;
+// Room for headers; a frame is read into its own text.
+constexpr std::size_t kReceiveBuffer = 64 * 1024;
+// Pipes this large take a long frame in few steps.
+constexpr int kPipeSize = 1024 * 1024;
 constexpr int kFromHostDescriptor = 3;
 constexpr int kToHostDescriptor = 4;
 
@@ -49,6 +55,17 @@ std::pair<int, int> MakePipe() {
     throw platform::system::IOException("cannot set up the pipes: " + SystemError(errno));
   }
   return {Lifted(fds[0]), Lifted(fds[1])};
+}
+
+// A frame this long asks for huge pages: taking its memory then costs a few faults instead of
+// one for every 4 KiB, which is most of what receiving a long text costs.
+constexpr std::size_t kHugeFrame = 8 * 1024 * 1024;
+
+void AdviseHugePages(char* data, std::size_t size) {
+  constexpr std::uintptr_t kPage = 4096;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 std::string EndText(int status) {
@@ -80,7 +97,7 @@ struct NodeRuntime::Child {
   }
 };
 
-NodeRuntime::NodeRuntime() : child_(std::make_shared<Child>()), received_(kMaxLine) {}
+NodeRuntime::NodeRuntime() : child_(std::make_shared<Child>()), received_(kReceiveBuffer) {}
 
 NodeRuntime::~NodeRuntime() {
   Stop();
@@ -103,12 +120,15 @@ void NodeRuntime::Start(asio::io_context& jsThread, Sink& sink, const StartInfo&
     connected_ = true;
   }
   writer_ = std::thread([this] { WriteLoop(); });
-  ReadNext();
+  ReadMore();
 }
 
 int NodeRuntime::Spawn(const StartInfo& info) {
   const auto [toChildRead, toChildWrite] = MakePipe();
   const auto [fromChildRead, fromChildWrite] = MakePipe();
+  // Only a speed-up: the default size works too.
+  fcntl(toChildWrite, F_SETPIPE_SZ, kPipeSize);
+  fcntl(fromChildRead, F_SETPIPE_SZ, kPipeSize);
 
   // Its own session, so that writing to the host's terminal never stops it; ignoring SIGTTOU
   // would not do, as Node.js sets every signal back to its default when it starts.
@@ -138,17 +158,113 @@ int NodeRuntime::Spawn(const StartInfo& info) {
   return fromChildRead;
 }
 
-void NodeRuntime::ReadNext() {
-  asio::async_read_until(
-      *fromChild_, received_, '\n', [this](std::error_code error, std::size_t size) {
-        if (error) return Ended(error == asio::error::not_found);
-        const auto data = received_.data();
-        std::string line(asio::buffers_begin(data),
-                         asio::buffers_begin(data) + static_cast<std::ptrdiff_t>(size - 1));
-        received_.consume(size);
-        sink_->OnLine(line);
-        ReadNext();
-      });
+void NodeRuntime::ReadMore() {
+  const auto resume = [this](std::error_code error, std::size_t size) {
+    if (error) return Ended(false);
+    if (incoming_ && receivedBegin_ == receivedEnd_) {
+      incoming_->Filled(size);
+    } else {
+      receivedEnd_ += size;
+    }
+    if (Consume()) ReadMore();
+  };
+  if (incoming_ && receivedBegin_ == receivedEnd_) {
+    // A frame goes straight into its text.
+    const auto room = incoming_->Room(static_cast<std::size_t>(kPipeSize));
+    fromChild_->async_read_some(asio::buffer(room.data(), room.size()), resume);
+    return;
+  }
+  if (receivedBegin_ == receivedEnd_ && received_.size() > kReceiveBuffer) {
+    received_ = std::vector<char>(kReceiveBuffer);  // what an overlong header took
+    receivedBegin_ = receivedEnd_ = 0;
+  } else if (receivedBegin_ > 0) {
+    std::memmove(received_.data(), received_.data() + receivedBegin_,
+                 receivedEnd_ - receivedBegin_);
+    receivedEnd_ -= receivedBegin_;
+    receivedBegin_ = 0;
+  }
+  if (receivedEnd_ == received_.size()) received_.resize(received_.size() * 2);
+  fromChild_->async_read_some(
+      asio::buffer(received_.data() + receivedEnd_, received_.size() - receivedEnd_), resume);
+}
+
+bool NodeRuntime::Consume() {
+  for (;;) {
+    if (incoming_) {
+      if (!FillFrames()) return true;
+      auto done = std::move(*incoming_);
+      incoming_.reset();
+      Deliver(std::move(done.header), done.line, std::move(done.frames), done.ascii);
+      continue;
+    }
+    const char* begin = received_.data() + receivedBegin_;
+    const std::size_t available = receivedEnd_ - receivedBegin_;
+    const auto* end = static_cast<const char*>(std::memchr(begin, '\n', available));
+    if (!end) {
+      if (available <= kMaxMessage) return true;
+      Ended(true);
+      return false;
+    }
+    const std::string_view line(begin, static_cast<std::size_t>(end - begin));
+    receivedBegin_ += line.size() + 1;
+    auto header = ReadHeader(line);
+    std::size_t total = line.size();
+    for (const auto& frame : header.frames) total += std::min(frame.second, kMaxMessage);
+    if (total > kMaxMessage) {
+      Ended(true);
+      return false;
+    }
+    if (header.frames.empty()) {
+      Deliver(std::move(header), line, {}, true);
+    } else {
+      incoming_.emplace(Incoming{std::move(header), std::string(line), {}, 0});
+    }
+  }
+}
+
+bool NodeRuntime::Incoming::Done() {
+  while (frames.empty() || filled == header.frames[frames.size() - 1].second) {
+    if (frames.size() == header.frames.size()) return true;
+    const std::size_t size = header.frames[frames.size()].second;
+    auto& frame = frames.emplace_back();
+    frame.reserve(size);
+    if (size >= kHugeFrame) AdviseHugePages(frame.data(), size);
+    filled = 0;
+  }
+  return false;
+}
+
+std::span<char> NodeRuntime::Incoming::Room(std::size_t limit) {
+  auto& frame = frames.back();
+  const std::size_t count = std::min(limit, header.frames[frames.size() - 1].second - filled);
+  frame.resize(filled + count);
+  return {frame.data() + filled, count};
+}
+
+void NodeRuntime::Incoming::Filled(std::size_t count) {
+  ascii = ascii && IsAscii({frames.back().data() + filled, count});
+  filled += count;
+}
+
+bool NodeRuntime::FillFrames() {
+  auto& incoming = *incoming_;
+  while (!incoming.Done()) {
+    const std::size_t available = receivedEnd_ - receivedBegin_;
+    if (available == 0) return false;
+    const auto room = incoming.Room(available);
+    std::memcpy(room.data(), received_.data() + receivedBegin_, room.size());
+    incoming.Filled(room.size());
+    receivedBegin_ += room.size();
+  }
+  return true;
+}
+
+void NodeRuntime::Deliver(MessageHeader header, std::string_view line,
+                          std::vector<std::string> frames, bool ascii) {
+  if (!header.malformed && PlaceFrames(header, std::move(frames), ascii)) {
+    return sink_->OnMessage(std::move(header.message), line);
+  }
+  sink_->OnMalformed(line, *header.malformed);
 }
 
 void NodeRuntime::Ended(bool overlong) {
@@ -181,81 +297,73 @@ void NodeRuntime::Ended(bool overlong) {
   sink_->OnEnded(EndText(status));
 }
 
-namespace {
-
-// Writes what the pipe takes now. The descriptor is non-blocking; a child that is gone makes
-// the write fail with EPIPE instead of ending the host with SIGPIPE. -1 with errno on failure.
-ssize_t WriteSome(int fd, const char* data, std::size_t size) {
-  sigset_t pipeSignal, previous;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-  ssize_t n;
-  do {
-    n = write(fd, data, size);
-  } while (n < 0 && errno == EINTR);
-  const int error = errno;
-  if (n < 0 && error == EPIPE) {
-    const timespec now{};
-    sigtimedwait(&pipeSignal, nullptr, &now);  // the SIGPIPE this write raised
+bool NodeRuntime::Outgoing::WriteTo(int fd) {
+  while (!pieces.empty()) {
+    iovec vector[64];
+    int count = 0;
+    for (auto piece = pieces.begin(); piece != pieces.end() && count < 64; ++piece, ++count) {
+      const std::size_t skip = count == 0 ? frontWritten : 0;
+      vector[count] = {piece->data() + skip, piece->size() - skip};
+    }
+    ssize_t written;
+    do {
+      written = writev(fd, vector, count);
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) return false;
+    auto left = static_cast<std::size_t>(written);
+    while (!pieces.empty() && left >= pieces.front().size() - frontWritten) {
+      left -= pieces.front().size() - frontWritten;
+      pieces.pop_front();
+      frontWritten = 0;
+    }
+    frontWritten += left;
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  errno = error;
-  return n;
+  return true;
 }
 
-}  // namespace
-
-void NodeRuntime::Send(std::string line) {
-  line += '\n';
+void NodeRuntime::Send(nlohmann::ordered_json message) {
+  auto encoded = EncodeMessage(std::move(message));
   std::lock_guard lock(queueMutex_);
   if (stopping_ || broken_) return;
+  const bool idle = connected_ && queue_.pieces.empty() && !writing_;
+  queue_.pieces.push_back(std::move(encoded.header));
+  for (auto& frame : encoded.frames) queue_.pieces.push_back(std::move(frame));
   // Nothing ahead of it: written at once, on the caller's thread; what the pipe does not
   // take now goes to the writer thread, so no caller waits on the child.
-  std::size_t written = 0;
-  if (connected_ && queue_.empty() && !writing_) {
-    const auto n = WriteSome(toChild_, line.data(), line.size());
-    if (n < 0 && errno != EAGAIN) {
-      broken_ = true;  // the reading side reports the child's end
-      return;
-    }
-    written = n > 0 ? static_cast<std::size_t>(n) : 0;
-    if (written == line.size()) return;
+  if (idle && !queue_.WriteTo(toChild_) && errno != EAGAIN) {
+    broken_ = true;  // the reading side reports the child's end
+    queue_ = {};
+    return;
   }
-  queue_.push_back(line.substr(written));
-  queueChanged_.notify_one();
+  if (!queue_.pieces.empty()) queueChanged_.notify_one();
 }
 
 void NodeRuntime::WriteLoop() {
   for (;;) {
-    std::string batch;
+    Outgoing batch;
     {
       std::unique_lock lock(queueMutex_);
-      queueChanged_.wait(lock, [this] { return stopping_ || (connected_ && !queue_.empty()); });
+      queueChanged_.wait(lock,
+                         [this] { return stopping_ || (connected_ && !queue_.pieces.empty()); });
       if (stopping_) return;
-      for (auto& line : queue_) batch += line;
-      queue_.clear();
+      batch = std::exchange(queue_, {});
       writing_ = true;
     }
-    std::size_t written = 0;
     bool broken = false;
-    while (!broken && written < batch.size()) {
-      const auto n = WriteSome(toChild_, batch.data() + written, batch.size() - written);
-      if (n >= 0) {
-        written += static_cast<std::size_t>(n);
-      } else if (errno == EAGAIN) {
-        pollfd writable{toChild_, POLLOUT, 0};
-        poll(&writable, 1, 100);
-        std::lock_guard lock(queueMutex_);
-        if (stopping_) return;
-      } else {
+    while (!broken && !batch.WriteTo(toChild_)) {
+      if (errno != EAGAIN) {
         broken = true;
+        break;
       }
+      pollfd writable{toChild_, POLLOUT, 0};
+      poll(&writable, 1, 100);
+      std::lock_guard lock(queueMutex_);
+      if (stopping_) return;
     }
     std::lock_guard lock(queueMutex_);
     writing_ = false;
     broken_ = broken_ || broken;
-    if (broken_) queue_.clear();
+    if (broken_) queue_ = {};
   }
 }
 

@@ -11,7 +11,7 @@ void ReactContext::EmitJSEvent(const std::string& eventEmitterName, const std::s
   channel_->Send({{"type", "event"},
                   {"emitter", eventEmitterName},
                   {"name", eventName},
-                  {"value", writer.Value()}});
+                  {"value", writer.TakeValue()}});
 }
 
 }  // namespace platform::react

@@ -85,12 +85,29 @@ class ModuleBuilder final : public IReactModuleBuilder {
 };
 
 // The values a settlement carries: the writer's array as it stands, a single value as a
-// one-item array, nothing as none.
+// one-item array, nothing as none. They move out of the writer, which settles once.
 nlohmann::ordered_json SettlementArgs(const IJSValueWriterPtr& writer) {
-  const auto* json = dynamic_cast<const JsonJSValueWriter*>(writer.get());
+  auto* json = dynamic_cast<JsonJSValueWriter*>(writer.get());
   if (!json || json->Value().is_null()) return nlohmann::ordered_json::array();
-  if (json->Value().is_array()) return json->Value();
-  return nlohmann::ordered_json::array({json->Value()});
+  auto value = json->TakeValue();
+  if (value.is_array()) return value;
+  return nlohmann::ordered_json::array({std::move(value)});
+}
+
+// Why a call cannot be made as it stands, or nothing.
+const char* CallFault(const nlohmann::json& message) {
+  const auto text = [&](const char* name) {
+    const auto member = message.find(name);
+    return member != message.end() && member->is_string();
+  };
+  if (!text("type")) return "its \"type\" is not a text";
+  if (message["type"] != "call") return "its \"type\" is not \"call\"";
+  if (!text("module")) return "its \"module\" is not a text";
+  if (!text("method")) return "its \"method\" is not a text";
+  if (const auto args = message.find("args"); args != message.end() && !args->is_array()) {
+    return "its \"args\" is not an array";
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -176,18 +193,22 @@ void ReactInstance::ReportMethodFailure(const std::string& what) {
   }
 }
 
-void ReactInstance::OnLine(std::string_view line) {
-  auto message = nlohmann::json::parse(line, nullptr, false);
-  if (message.is_object() && message.value("type", "") == "call") return Call(message);
+void ReactInstance::OnMessage(nlohmann::json message, std::string_view line) {
+  if (const char* fault = CallFault(message)) return OnMalformed(line, fault);
+  Call(std::move(message));
+}
+
+void ReactInstance::OnMalformed(std::string_view line, const std::string& why) {
   constexpr std::size_t kShown = 200;
   std::string shown(line.substr(0, kShown));
   if (line.size() > kShown) shown += "...";
-  ReportMethodFailure("ignored a malformed message from the JavaScript runtime: " + OneLine(shown));
+  ReportMethodFailure("ignored a malformed message from the JavaScript runtime: " +
+                      (why.empty() ? "" : why + ": ") + OneLine(shown));
 }
 
-void ReactInstance::Call(const nlohmann::json& message) {
-  const auto moduleName = message.value("module", "");
-  const auto methodName = message.value("method", "");
+void ReactInstance::Call(nlohmann::json message) {
+  const auto& moduleName = message["module"].get_ref<const std::string&>();
+  const auto& methodName = message["method"].get_ref<const std::string&>();
   const std::string qualified = moduleName + "." + methodName;
 
   const Method* method = nullptr;
@@ -224,8 +245,8 @@ void ReactInstance::Call(const nlohmann::json& message) {
     return;
   }
 
-  const auto args = message.contains("args") ? message["args"] : nlohmann::json();
-  const auto reader = std::make_shared<JsonJSValueReader>(args);
+  auto args = message.contains("args") ? std::move(message["args"]) : nlohmann::json::array();
+  const auto reader = std::make_shared<JsonJSValueReader>(std::move(args));
   const auto writer = std::make_shared<JsonJSValueWriter>();
   try {
     method->delegate(reader, writer, resolve, reject);

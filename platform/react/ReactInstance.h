@@ -61,9 +61,10 @@ class ReactInstance final : public JSRuntime::Sink {
 
   void Load();
   void Fail(const std::string& reason);
-  void OnLine(std::string_view line) override;
+  void OnMessage(nlohmann::json message, std::string_view line) override;
+  void OnMalformed(std::string_view line, const std::string& why) override;
   void OnEnded(const std::string& reason) override;
-  void Call(const nlohmann::json& message);
+  void Call(nlohmann::json message);
   void ReportMethodFailure(const std::string& what);
 
   Options options_;

@@ -14,6 +14,17 @@ const TO_HOST = 4;
 const bundlePath = path.resolve(process.argv[process.argv.length - 1]);
 let hostName = 'host';
 
+// Texts this long travel beside a message's JSON line, as frames of raw UTF-8 (the host's
+// MessageCodec describes the form); they are written in slices of this many characters
+// through one buffer, so even a very long text needs no buffer of its size.
+const FRAME_MINIMUM = 4096;
+const WRITE_SLICE = 256 * 1024;
+const writeBuffer = Buffer.allocUnsafeSlow(3 * WRITE_SLICE);
+
+// A standard error that is gone (a pipe nobody reads) must not end the runtime; there is
+// nowhere left to say so.
+process.stderr.on('error', () => {});
+
 function report(text) {
   process.stderr.write(`${hostName}: ${text}\n`);
 }
@@ -31,18 +42,106 @@ function wellFormed(json) {
     slashes.length % 2 === 1 ? `${slashes.slice(1)}\\ufffd` : match);
 }
 
-function send(message) {
-  const buffer = Buffer.from(`${wellFormed(JSON.stringify(message))}\n`, 'utf8');
+function writeAll(buffer, length) {
   let offset = 0;
-  while (offset < buffer.length) {
+  while (offset < length) {
     try {
-      offset += fs.writeSync(TO_HOST, buffer, offset);
+      offset += fs.writeSync(TO_HOST, buffer, offset, length - offset);
     } catch (error) {
       if (error.code === 'EAGAIN') continue;
       if (error.code === 'EPIPE') process.exit(0);  // the host is gone
       throw error;
     }
   }
+}
+
+// Calls `take` with the UTF-8 bytes of each slice of `text` in turn; an unpaired surrogate
+// becomes U+FFFD, as in Buffer.
+function forEachSlice(text, take) {
+  for (let start = 0; start < text.length;) {
+    let end = Math.min(text.length, start + WRITE_SLICE);
+    const last = text.charCodeAt(end - 1);
+    if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;  // keep a pair whole
+    take(writeBuffer.write(text.slice(start, end), 0, 'utf8'));
+    start = end;
+  }
+}
+
+// Encoding a slice again costs less than Buffer.byteLength on the whole text.
+function byteLength(text) {
+  let length = 0;
+  forEachSlice(text, (bytes) => { length += bytes; });
+  return length;
+}
+
+function writeFrame(text) {
+  forEachSlice(text, (bytes) => writeAll(writeBuffer, bytes));
+}
+
+function pointerToken(key) {
+  return /[~/]/.test(key) ? key.replace(/~/g, '~0').replace(/\//g, '~1') : key;
+}
+
+// Arguments that JSON.stringify carries exactly as they are: no long text, no number it
+// would turn into null, nothing nested that might hold one.
+function plainArgs(args) {
+  for (const value of args) {
+    const type = typeof value;
+    if (type === 'string' ? value.length >= FRAME_MINIMUM
+                          : type === 'number' ? !Number.isFinite(value)
+                                              : type === 'object' && value !== null) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The message's JSON line, with its long texts and non-finite numbers taken out.
+function encode(message) {
+  if (plainArgs(message.args)) return { line: wellFormed(JSON.stringify(message)), frames: [] };
+  const frames = [];
+  const numbers = [];
+  const pointers = new Map();  // each container on the way, by where it lies
+  const json = JSON.stringify(message, function place(key, original) {
+    const base = pointers.get(this);
+    const pointer = base === undefined ? '' : `${base}/${pointerToken(key)}`;
+    const value = original instanceof String || original instanceof Number
+      ? original.valueOf() : original;
+    if (typeof value === 'string' && value.length >= FRAME_MINIMUM) {
+      frames.push([pointer, value]);
+      return null;
+    }
+    if (typeof value === 'number' && !Number.isFinite(value)) {
+      numbers.push([pointer, String(value)]);
+      return null;
+    }
+    if (typeof value === 'object' && value !== null) pointers.set(value, pointer);
+    return value;
+  });
+  const sides = [];
+  if (frames.length > 0) {
+    const sizes = frames.map(([pointer, text]) => [pointer, byteLength(text)]);
+    sides.push(`"frames":${JSON.stringify(sizes)}`);
+  }
+  if (numbers.length > 0) sides.push(`"numbers":${JSON.stringify(numbers)}`);
+  const line = sides.length > 0 ? `${json.slice(0, -1)},${sides.join(',')}}` : json;
+  return { line: wellFormed(line), frames: frames.map(([, text]) => text) };
+}
+
+function send(message) {
+  const { line, frames } = encode(message);
+  const header = Buffer.from(`${line}\n`, 'utf8');
+  writeAll(header, header.length);
+  for (const text of frames) writeFrame(text);
+}
+
+// Puts `value` where `pointer` (RFC 6901) names in `root`.
+function placeAt(root, pointer, value) {
+  const keys = pointer.split('/').slice(1).map((key) => key.replace(/~1/g, '/').replace(/~0/g, '~'));
+  const last = keys.pop();
+  let holder = root;
+  for (const key of keys) holder = holder[key];
+  holder[last] = value;
 }
 
 // ---- events
@@ -290,14 +389,7 @@ function runBundle() {
   }
 }
 
-function handle(line) {
-  let message;
-  try {
-    message = JSON.parse(line);
-  } catch (error) {
-    report(`ignored a malformed message from the host: ${line.slice(0, 200)}`);
-    return;
-  }
+function handle(message) {
   switch (message.type) {
     case 'init':
       if (typeof message.host === 'string') hostName = message.host;
@@ -330,25 +422,85 @@ function handle(line) {
   }
 }
 
+// A message that arrived whole, with the bytes of its frames; what goes wrong in it (a text
+// too long for a string, too) is reported, and the next one is read.
+function take(message, frames, bytes) {
+  try {
+    frames.forEach(([pointer], i) => placeAt(message, pointer, bytes[i].toString('utf8')));
+    if (message.numbers) {
+      for (const [pointer, text] of message.numbers) placeAt(message, pointer, Number(text));
+    }
+    handle(message);
+  } catch (error) {
+    report(`a message from the host failed: ${describe(error)}`);
+  }
+}
+
 process.on('unhandledRejection', (reason) => {
   report(`possible unhandled promise rejection: ${describe(reason)}`);
 });
 
+// The host's messages: a line of JSON, then the frames it announces.
 const input = new net.Socket({ fd: FROM_HOST, readable: true, writable: false });
-input.setEncoding('utf8');
-let partial = [];
-input.on('data', (chunk) => {
-  let start = 0;
-  let end = chunk.indexOf('\n');
-  while (end >= 0) {
-    partial.push(chunk.slice(start, end));
-    const line = partial.join('');
-    partial = [];
-    handle(line);
-    start = end + 1;
-    end = chunk.indexOf('\n', start);
+let partial = [];  // the header line so far
+let incoming = null;  // a message whose frames are arriving
+
+function startMessage(line) {
+  let message = null;
+  try {
+    message = JSON.parse(line);
+  } catch (error) {
+    // reported below
   }
-  if (start < chunk.length) partial.push(chunk.slice(start));
+  if (message === null || typeof message !== 'object') {
+    report(`ignored a malformed message from the host: ${line.slice(0, 200)}`);
+    return;
+  }
+  const frames = Array.isArray(message.frames) ? message.frames : [];
+  if (frames.length === 0) return take(message, frames, []);
+  incoming = { message, frames, bytes: [], parts: [], filled: 0 };
+}
+
+// Takes frame bytes from `chunk` at `at`; returns where the frames end in it.
+function fillFrames(chunk, at) {
+  while (incoming) {
+    const size = incoming.frames[incoming.bytes.length][1];
+    const count = Math.min(size - incoming.filled, chunk.length - at);
+    if (count > 0) incoming.parts.push(chunk.subarray(at, at + count));
+    incoming.filled += count;
+    at += count;
+    if (incoming.filled < size) return at;
+    const { parts } = incoming;
+    incoming.bytes.push(parts.length === 1 ? parts[0] : Buffer.concat(parts));
+    incoming.parts = [];
+    incoming.filled = 0;
+    if (incoming.bytes.length === incoming.frames.length) {
+      const { message, frames, bytes } = incoming;
+      incoming = null;
+      take(message, frames, bytes);
+    }
+  }
+  return at;
+}
+
+input.on('data', (chunk) => {
+  let at = 0;
+  while (at < chunk.length) {
+    if (incoming) {
+      at = fillFrames(chunk, at);
+      continue;
+    }
+    const end = chunk.indexOf(10, at);
+    if (end < 0) {
+      partial.push(chunk.subarray(at));
+      return;
+    }
+    partial.push(chunk.subarray(at, end));
+    const line = (partial.length === 1 ? partial[0] : Buffer.concat(partial)).toString('utf8');
+    partial = [];
+    at = end + 1;
+    startMessage(line);
+  }
 });
 // The host closed its side: it has ended or ends this instance.
 input.on('end', () => process.exit(0));

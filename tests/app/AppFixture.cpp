@@ -34,10 +34,10 @@ void RecordingJSRuntime::Start(asio::io_context&, Sink&, const StartInfo& info) 
   record_->bundlePath = info.bundlePath;
 }
 
-void RecordingJSRuntime::Send(std::string line) {
+void RecordingJSRuntime::Send(nlohmann::ordered_json message) {
   {
     std::lock_guard lock(record_->mutex);
-    record_->messages.push_back(nlohmann::json::parse(line));
+    record_->messages.emplace_back(std::move(message));
   }
   record_->changed.notify_all();
 }

@@ -41,7 +41,7 @@ class RecordingJSRuntime final : public platform::react::JSRuntime {
  public:
   explicit RecordingJSRuntime(std::shared_ptr<JSRecord> record) : record_(std::move(record)) {}
   void Start(asio::io_context&, Sink&, const StartInfo& info) override;
-  void Send(std::string line) override;
+  void Send(nlohmann::ordered_json message) override;
   void Stop() override {}
 
  private:

@@ -98,6 +98,23 @@ TEST(Host, AMissingBundleOrRuntimeIsNamed) {
   }
 }
 
+// Its stderr lines (the start line, a refused call) fail with EPIPE instead of ending it by
+// SIGPIPE; the promise answered after them shows it ran on.
+TEST(Host, AClosedStandardErrorLeavesTheProgramRunning) {
+  KioskProcess kiosk({.bundle = R"(
+    const fs = require('fs');
+    const { AppRegistry, NativeModules } = require('react-native');
+    AppRegistry.registerComponent('MelvatroKiosk', () => () => {
+      fs.writeSync(4, '{"type":"call","module":"Nobody","method":"x","args":[]}\n');
+      NativeModules.RNModule.registrate().catch(() => console.log('still running'));
+    });
+  )",
+                      .closedStderr = true});
+  EXPECT_TRUE(kiosk.WaitForStdout("still running\n")) << kiosk.Stdout();
+  kiosk.Signal(SIGTERM);
+  EXPECT_EQ(kiosk.WaitForExit(), 0);
+}
+
 TEST(Host, BadInputFromTheBundleIsReportedAndTheProgramGoesOn) {
   KioskProcess kiosk({.bundle = R"(
     const fs = require('fs');

@@ -127,6 +127,10 @@ KioskProcess::KioskProcess(Options options) {
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("cannot make pipes");
   }
+  if (options.closedStderr) {  // before the program starts: every write to it fails
+    close(err[0]);
+    err[0] = -1;
+  }
   int result = 0;
   if (options.terminal) {
     if (openpty(&terminal_, &terminalSide_, nullptr, nullptr, nullptr) != 0) {
@@ -170,7 +174,7 @@ KioskProcess::KioskProcess(Options options) {
   close(err[1]);
   if (result != 0) {
     close(out[0]);
-    close(err[0]);
+    if (err[0] >= 0) close(err[0]);
     if (terminal_ >= 0) close(terminal_);
     if (terminalSide_ >= 0) close(terminalSide_);
     throw std::runtime_error("cannot start " + executable.string());
@@ -194,7 +198,7 @@ KioskProcess::~KioskProcess() {
 void KioskProcess::Collect(int stdoutFd, int stderrFd) {
   // The terminal is read too, so that what the program writes there never fills it.
   pollfd fds[3] = {{stdoutFd, POLLIN, 0}, {stderrFd, POLLIN, 0}, {terminal_, POLLIN, 0}};
-  int open = 2;
+  int open = stderrFd >= 0 ? 2 : 1;  // poll skips a -1
   bool terminalQuiet = terminal_ < 0;
   char buffer[4096];
   std::optional<int> status;

@@ -56,6 +56,7 @@ class KioskProcess {
     bool background = false;      // with `terminal`: another process group holds its foreground
     bool terminalOutput = false;  // with `terminal`: output goes there too, collected as stdout
     bool tostop = false;          // with `terminal`: background writers stop (stty tostop)
+    bool closedStderr = false;  // standard error is a pipe whose reader is gone from the start
     std::uint16_t printAgentPort = 0;    // 0: a port where nothing listens
     std::filesystem::path executable{};  // default: the built melvatro-kiosk
     // A command the program runs under (setpriv ...); the directory is then readable by all.

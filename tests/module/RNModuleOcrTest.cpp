@@ -227,6 +227,19 @@ TEST_F(RNModuleOcrTest, OtherFailuresGiveErrorAndTheirMessage) {
   EXPECT_EQ(server.WaitForRequests(1).size(), 1u);
 }
 
+// Its Base64 text would not fit in a JavaScript string; the file is not read (it is sparse
+// here), and nothing is sent.
+TEST_F(RNModuleOcrTest, AFileOverTheLimitIsRefusedBeforeAnythingIsSent) {
+  HttpsTestServer server;
+  const auto picked = File("huge.png", "");
+  ASSERT_EQ(truncate(picked.c_str(), 256 * 1024 * 1024 + 1), 0);
+  Start(server.Port(), Picking(picked));
+  EXPECT_EQ(RunFile(), (Events{{"GetResultOCR",
+                                "[error]The file is too large for OCR: it holds 268435457 bytes, "
+                                "more than 268435456 (256 MiB)."}}));
+  EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(RNModuleOcrTest, MissingSettingsFailTheRunBeforeThePickerOpens) {
   const auto mark = dir / "picker-ran";
   const std::vector<std::string> picker = {"sh", "-c", "touch \"$0\"; exit 1", mark.string()};

@@ -5,8 +5,25 @@
 #include <future>
 
 #include "platform/react/JSRuntime.h"
+#include "platform/react/MessageCodec.h"
+#include "platform/system/Utf8Text.h"
 
 namespace platform::react::testing {
+
+namespace {
+
+// Texts as the JavaScript side reads them: invalid UTF-8 becomes U+FFFD on the way.
+void MakeWellFormed(nlohmann::ordered_json& value) {
+  if (value.is_string()) {
+    auto& text = value.get_ref<std::string&>();
+    text = system::ToWellFormedUtf8(text);
+  }
+  if (value.is_structured()) {
+    for (auto& item : value) MakeWellFormed(item);
+  }
+}
+
+}  // namespace
 
 class ReactTestHost::Driver final : public JSRuntime {
  public:
@@ -20,12 +37,27 @@ class ReactTestHost::Driver final : public JSRuntime {
     owner_.jsThread_ = std::this_thread::get_id();
     owner_.changed_.notify_all();
   }
-  void Send(std::string line) override { owner_.Record(line); }
+  void Send(nlohmann::ordered_json message) override {
+    MakeWellFormed(message);
+    owner_.Record(std::move(message));
+  }
   void Stop() override {}
 
-  // Hands a line to the host on its JS thread and waits until the host is done with it.
-  void Deliver(std::string line) {
-    RunOnJSThread([&] { sink_->OnLine(line); });
+  // Hands a message to the host on its JS thread, as the runtime would have read it, and
+  // waits until the host is done with it.
+  void Deliver(nlohmann::json message) {
+    const auto line = message.dump();
+    RunOnJSThread([&] { sink_->OnMessage(std::move(message), line); });
+  }
+  void Deliver(const std::string& line, std::vector<std::string> frames) {
+    RunOnJSThread([&] {
+      auto header = ReadHeader(line);
+      if (!header.malformed && header.frames.size() == frames.size() &&
+          PlaceFrames(header, std::move(frames))) {
+        return sink_->OnMessage(std::move(header.message), line);
+      }
+      sink_->OnMalformed(line, header.malformed.value_or("its frames did not come"));
+    });
   }
 
   // Runs `work` on the JS thread after what is queued there, and waits for it.
@@ -91,8 +123,7 @@ bool ReactTestHost::Start(const std::string& componentName) {
   return true;
 }
 
-void ReactTestHost::Record(const std::string& line) {
-  auto message = nlohmann::ordered_json::parse(line);
+void ReactTestHost::Record(nlohmann::ordered_json message) {
   std::lock_guard lock(mutex_);
   const auto type = message.value("type", "");
   if (type == "event") {
@@ -112,17 +143,16 @@ std::int64_t ReactTestHost::Call(const std::string& module, const std::string& m
     std::lock_guard lock(mutex_);
     id = nextId_++;
   }
-  driver_->Deliver(nlohmann::json{
-      {"type", "call"},
-      {"module", module},
-      {"method", method},
-      {"args", std::move(args)},
-      {"id", id}}.dump());
+  driver_->Deliver(nlohmann::json{{"type", "call"},
+                                  {"module", module},
+                                  {"method", method},
+                                  {"args", std::move(args)},
+                                  {"id", id}});
   return id;
 }
 
-void ReactTestHost::SendLine(const std::string& line) {
-  driver_->Deliver(line);
+void ReactTestHost::SendLine(const std::string& line, std::vector<std::string> frames) {
+  driver_->Deliver(line, std::move(frames));
 }
 
 std::optional<ReactTestHost::Settlement> ReactTestHost::WaitForSettlement(std::int64_t id,

@@ -58,14 +58,15 @@ class ReactTestHost {
                                         Clock::duration timeout = kWait);
   // How many settlements call `id` received (the host settles a call once).
   int SettlementCount(std::int64_t id);
-  // Sends one raw line to the host as the JavaScript side would, and waits until it was read.
-  void SendLine(const std::string& line);
+  // Sends one raw header line, and the frames it announces, to the host as the JavaScript
+  // side would, and waits until it was read.
+  void SendLine(const std::string& line, std::vector<std::string> frames = {});
 
   // Events emitted so far, in order; waits until at least `count` arrived.
   std::vector<Event> Events();
   bool WaitForEvents(std::size_t count, Clock::duration timeout = kWait);
 
-  // Every line the host wrote to the JavaScript side, parsed, in order ("init", "run", ...).
+  // Every message the host sent to the JavaScript side, in order ("init", "run", ...).
   std::vector<nlohmann::ordered_json> Messages();
   // The methods of each module as the JavaScript side learnt them ({"RNModule":{"signal":"void"}}).
   nlohmann::ordered_json Modules();
@@ -81,7 +82,7 @@ class ReactTestHost {
   class Driver;
   friend class Driver;
 
-  void Record(const std::string& line);
+  void Record(nlohmann::ordered_json message);
   template <class Predicate>
   bool WaitFor(Clock::duration timeout, Predicate predicate);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/http/Base64Content.h"
 #include "platform/http/ByteArrayContent.h"
 #include "platform/http/MultipartFormDataContent.h"
 #include "platform/http/StreamContent.h"
@@ -73,6 +74,22 @@ TEST(MultipartFormDataContentTest, WritesTheUploadFormByteForByte) {
             "filename*=utf-8''noname.png\r\n"
             "Content-Type: image/png\r\n\r\n"
             "\r\n------WebKitFormBoundary1234567890--\r\n");
+}
+
+// The image as Base64 text makes the same form as its decoded bytes, its length known first.
+TEST(Base64ContentTest, SendsTheDecodedBytesAndRefusesTextThatIsNotBase64) {
+  const std::string image = "\x89PNG\r\n\x1a\n\0\r\n--"s;
+  auto form = std::make_shared<MultipartFormDataContent>(kBoundary);
+  auto file = std::make_shared<Base64Content>("iVBORw0KGgoADQotLQ==");
+  file->Headers().ContentType(MediaTypeHeaderValue("image/png"));
+  form->Add(std::make_shared<StringContent>("{}"), "coffee_info");
+  form->Add(file, "file", "noname.png");
+  const auto expected = UploadForm("{}", image)->ReadToEnd();
+  EXPECT_EQ(form->TryComputeLength(), expected.size());
+  EXPECT_EQ(ReadInSmallPieces(*form), expected);
+
+  EXPECT_EQ(Base64Content("").ReadToEnd(), "");
+  EXPECT_THROW(Base64Content("data:image/png;base64,AAAA"), system::FormatException);
 }
 
 TEST(MultipartFormDataContentTest, WritesEachFileNameInTheFormItNeeds) {

@@ -129,7 +129,8 @@ HttpsTestServer::HttpsTestServer(Answer answer) {
   const nlohmann::json description = {{"mode", ModeName(answer.mode)},
                                       {"status", answer.status},
                                       {"headers", answer.headers},
-                                      {"body", platform::system::ToBase64String(body)}};
+                                      {"body", platform::system::ToBase64String(body)},
+                                      {"keepBodies", answer.keepBodies}};
   std::vector<std::string> arguments{
       "node", MELVATRO_HTTPS_SERVER_SCRIPT, (certificates.dir / (leaf + ".key")).string(),
       (certificates.dir / (leaf + ".pem")).string(), description.dump()};

@@ -33,6 +33,9 @@ class HttpsTestServer {
     std::map<std::string, std::string> headers{};
     std::string body{};
     Certificate certificate = Certificate::Loopback;
+    // False: request bodies are read and dropped, and recorded as empty (a benchmark's large
+    // uploads would otherwise be copied through the record).
+    bool keepBodies = true;
   };
 
   struct Request {

@@ -4,8 +4,9 @@
 // It prints "listening PORT", then one JSON line per request once its body has arrived:
 //   {"method":..,"url":..,"headers":[name, value, ...],"body":<Base64>,"remotePort":N}
 // ANSWER is JSON: {"mode":"respond"|"silent"|"reset"|"cut","status":N,"headers":{..},
-// "body":<Base64>}. "silent" never answers, "reset" drops the connection, "cut" announces
-// more body than it sends and drops the connection. It ends when its standard input closes.
+// "body":<Base64>,"keepBodies":BOOLEAN}. "silent" never answers, "reset" drops the connection,
+// "cut" announces more body than it sends and drops the connection. With "keepBodies" false a
+// request's body is read and dropped, and recorded as empty. It ends when its standard input closes.
 const https = require('https');
 const fs = require('fs');
 
@@ -19,7 +20,7 @@ const server = https.createServer(
     // Taken now: once a client has given up, its socket no longer knows the port.
     const remotePort = request.socket.remotePort;
     const chunks = [];
-    request.on('data', (chunk) => chunks.push(chunk));
+    request.on('data', (chunk) => answer.keepBodies !== false && chunks.push(chunk));
     request.on('end', () => {
       process.stdout.write(JSON.stringify({
         method: request.method,

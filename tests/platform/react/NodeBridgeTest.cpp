@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,14 @@ class ProbePackage final : public IReactPackageProvider {
                                [&](IJSValueWriter& writer) { WriteValue(writer, *value); });
         }).join();
       });
+      // Emits `name` with the number it was given, which crosses both ways.
+      voidMethod("emitNumber", [this](IJSValueReader& reader) {
+        OptionalText name;
+        double value = 0;
+        ReadArgs(reader, name, value);
+        context->EmitJSEvent("RCTDeviceEventEmitter", name.value_or(""),
+                             [value](IJSValueWriter& writer) { WriteValue(writer, value); });
+      });
       voidMethod("addListener", [this](IJSValueReader& reader) {
         OptionalText name;
         ReadArgs(reader, name);
@@ -183,6 +192,10 @@ class StderrCapture {
 
 class NodeBridgeTest : public ::testing::Test {
  protected:
+  // As the program does where it starts: a write to a runtime that is gone fails with EPIPE
+  // instead of ending the test.
+  static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
+
   void SetUp() override {
     char pattern[] = "/tmp/melvatro-bridge-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -255,10 +268,36 @@ TEST_F(NodeBridgeTest, ArgumentsOfEveryKindReachTheDelegateConverted) {
       "7|false|none|none",
       "0|false|''|",
       "0|false|''|",
-      "2|false|''|",  // NaN and undefined cross as null
+      "2|true|''|",  // NaN is a number that is not 0; undefined crosses as null
   };
   EXPECT_EQ(inbox_.UntilDone(), expected);
   EXPECT_FALSE(inbox_.failure);
+}
+
+// JSON has no form for them; they cross as numbers and convert as other numbers do.
+TEST_F(NodeBridgeTest, NonFiniteNumbersCrossAsNumbersAndConvertAsNumbers) {
+  Run(R"(
+    const { NativeModules: { Probe }, DeviceEventEmitter, AppRegistry } = require('react-native');
+    let events = 0;
+    DeviceEventEmitter.addListener('N', (value) => {
+      Probe.report('event ' + String(value));
+      if (++events === 4) Probe.report('done');
+    });
+    AppRegistry.registerComponent('MelvatroKiosk', () => () => {
+      for (const n of [Infinity, -Infinity, NaN]) Probe.kinds(n, n, n, [n, {n}]);
+      for (const n of [Infinity, -Infinity, NaN, -0]) Probe.emitNumber('N', n);
+    });
+  )");
+  const std::vector<std::string> expected{
+      "-1|true|'Infinity'|[Infinity][]",  // the integer saturates, then keeps its low 32 bits
+      "0|true|'-Infinity'|[-Infinity][]",
+      "0|true|'NaN'|[NaN][]",
+      "event Infinity",
+      "event -Infinity",
+      "event NaN",
+      "event 0",
+  };
+  EXPECT_EQ(inbox_.UntilDone(), expected);
 }
 
 TEST_F(NodeBridgeTest, PromisesResolveWithTheValueAndRejectWithAnError) {
@@ -276,6 +315,8 @@ TEST_F(NodeBridgeTest, PromisesResolveWithTheValueAndRejectWithAnError) {
       }
       Probe.pair(true, (...a) => Probe.report('fail ' + a), (...a) => Probe.report('ok ' + a));
       Probe.pair(false, (...a) => Probe.report('fail ' + a), (...a) => Probe.report('ok ' + a));
+      Probe.pair(true, () => {}, () => { throw new Error('a callback broke'); });
+      Probe.pair(true, () => {}, () => Probe.report('after the broken callback'));
       setTimeout(() => Probe.report('done'), 50);
     });
   )");
@@ -284,8 +325,11 @@ TEST_F(NodeBridgeTest, PromisesResolveWithTheValueAndRejectWithAnError) {
       R"x([true,"bad image","-2147024809",null,"   at Registrate()"])x",
       "ok yes,2",
       "fail no,2",
+      "after the broken callback",
   };
   EXPECT_EQ(inbox_.UntilDone(), expected);
+  EXPECT_NE(Stderr().find(": a message from the host failed: Error: a callback broke\n"),
+            std::string::npos);
 }
 
 TEST_F(NodeBridgeTest, EventsReachListenersWithTheBareValueUntilRemoved) {
@@ -312,28 +356,38 @@ TEST_F(NodeBridgeTest, EventsReachListenersWithTheBareValueUntilRemoved) {
   EXPECT_EQ(inbox_.UntilDone(), expected);
 }
 
+// Short texts cross inside the JSON line, long ones as frames: the same rules hold for both.
 TEST_F(NodeBridgeTest, TextStaysValidAcrossTheBridge) {
   Run(R"(
     const { NativeModules: { Probe }, DeviceEventEmitter, AppRegistry } = require('react-native');
-    DeviceEventEmitter.addListener('Bytes', (value) =>
-      Probe.report('codes ' + [...value].map((c) => c.codePointAt(0).toString(16)).join(' ')));
+    DeviceEventEmitter.addListener('Bytes', (value) => Probe.report('codes ' +
+      [...value.slice(0, 4)].map((c) => c.codePointAt(0).toString(16)).join(' ') + ' of ' +
+      value.length));
     DeviceEventEmitter.addListener('Last', () => Probe.report('done'));
     AppRegistry.registerComponent('MelvatroKiosk', () => () => {
-      Probe.report('a\ud800b\udc00c\ud83d\ude00\\ud800');
+      const text = 'a\ud800b\udc00c\ud83d\ude00\\ud800';
+      Probe.report(text);
+      Probe.report(text + 'z'.repeat(5000));
       Probe.report('ready');
     });
   )");
-  ASSERT_TRUE(inbox_.WaitFor([this] { return inbox_.lines.size() >= 2; }));
-  probe_->context->EmitJSEvent("RCTDeviceEventEmitter", "Bytes", [](IJSValueWriter& writer) {
-    WriteValue(writer, std::string("x\xC3(y"));
-  });
+  ASSERT_TRUE(inbox_.WaitFor([this] { return inbox_.lines.size() >= 3; }));
+  for (const std::size_t tail : {0u, 5000u}) {
+    probe_->context->EmitJSEvent("RCTDeviceEventEmitter", "Bytes", [&](IJSValueWriter& writer) {
+      WriteValue(writer, std::string("x\xC3(y") + std::string(tail, 'y'));
+    });
+  }
   probe_->context->EmitJSEvent("RCTDeviceEventEmitter", "Last", nullptr);
-  const std::vector<std::string> expected{
+  const std::string text =
       "a\xEF\xBF\xBD"
       "b\xEF\xBF\xBD"
-      "c\xF0\x9F\x98\x80\\ud800",
+      "c\xF0\x9F\x98\x80\\ud800";
+  const std::vector<std::string> expected{
+      text,
+      text + std::string(5000, 'z'),
       "ready",
-      "codes 78 fffd 28 79",
+      "codes 78 fffd 28 79 of 4",
+      "codes 78 fffd 28 79 of 5004",
   };
   EXPECT_EQ(inbox_.UntilDone(), expected);
 }
@@ -371,6 +425,37 @@ TEST_F(NodeBridgeTest, LargeAndManyMessagesArriveWholeAndInOrder) {
   EXPECT_EQ(lines[2], std::string(3 * 1024 * 1024, 'x'));
 }
 
+// Far longer than a pipe holds: they cross as frames, straight into their texts.
+TEST_F(NodeBridgeTest, SixteenMebibyteTextsCrossIntactBothWays) {
+  const std::string unit = "Base64/+= \xC3\xA9\xED\x95\x9C\xF0\x9F\x98\x80\"\\\n|";
+  const std::size_t repeat = 16 * 1024 * 1024 / unit.size() + 1;
+  std::string big;
+  big.reserve(unit.size() * repeat);
+  for (std::size_t i = 0; i < repeat; ++i) big += unit;
+  Run(R"(
+    const { NativeModules: { Probe }, DeviceEventEmitter, AppRegistry } = require('react-native');
+    const big = 'Base64/+= \u00e9\ud55c\ud83d\ude00"\\\n|'.repeat()" +
+      std::to_string(repeat) + R"();
+    DeviceEventEmitter.addListener('Big', (value) => {
+      Probe.report('event ' + (value === big ? 'intact' : 'changed: ' + value.length));
+      Probe.report('done');
+    });
+    AppRegistry.registerComponent('MelvatroKiosk', () => async () => {
+      const echoed = await Probe.echo(big);
+      Probe.report('echo ' + (echoed === big ? 'intact' : 'changed: ' + echoed.length));
+      Probe.report(big);
+    });
+  )");
+  ASSERT_TRUE(inbox_.WaitFor([this] { return inbox_.lines.size() >= 2; }, 60s));
+  probe_->context->EmitJSEvent("RCTDeviceEventEmitter", "Big",
+                               [&](IJSValueWriter& writer) { WriteValue(writer, big); });
+  const auto lines = inbox_.UntilDone();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "echo intact");
+  EXPECT_TRUE(lines[1] == big) << "the argument changed: " << lines[1].size() << " bytes";
+  EXPECT_EQ(lines[2], "event intact");
+}
+
 TEST_F(NodeBridgeTest, UnknownCallsAndFailingVoidMethodsAreReportedAndTheHostGoesOn) {
   Run(R"(
     const fs = require('fs');
@@ -380,6 +465,10 @@ TEST_F(NodeBridgeTest, UnknownCallsAndFailingVoidMethodsAreReportedAndTheHostGoe
                                  typeof NativeModules.Nobody);
       NativeModules.Probe.explode();
       fs.writeSync(4, '{"type":"call","module":"Probe","method":"nothing","args":[]}\nnot json\n');
+      fs.writeSync(4, '{"type":5}\n' + '['.repeat(300) + ']'.repeat(300) + '\n');
+      // Frames are read whatever the header says of them: the next message is read as one.
+      fs.writeSync(4, '{"type":"call","module":"Probe","method":"report","args":[],' +
+                      '"frames":[["/args/0",5]]}\nnot a');
       NativeModules.Probe.report('done');
     });
   )");
@@ -389,6 +478,12 @@ TEST_F(NodeBridgeTest, UnknownCallsAndFailingVoidMethodsAreReportedAndTheHostGoe
       "Probe.explode failed: no relay board",
       "ignored a call: no method Probe.nothing is registered",
       "ignored a malformed message from the JavaScript runtime: not json",
+      R"(ignored a malformed message from the JavaScript runtime: its "type" is not a text: )"
+      R"({"type":5})",
+      "ignored a malformed message from the JavaScript runtime: it nests deeper than 256 levels: " +
+          std::string(200, '[') + "...",
+      "ignored a malformed message from the JavaScript runtime: a frame has no place in it: "
+      R"({"type":"call","module":"Probe","method":"report","args":[],"frames":[["/args/0",5]]})",
   };
   EXPECT_EQ(inbox_.reports, reports);
   EXPECT_FALSE(inbox_.failure);

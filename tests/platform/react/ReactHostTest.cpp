@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/react/JSValueArgs.h"
+#include "platform/react/MessageCodec.h"
 #include "platform/react/ReactError.h"
 #include "platform/react/ReactNativeHost.h"
 #include "platform/react/ReactRootView.h"
@@ -151,14 +152,12 @@ TEST_F(ReactHostTest, ALaterRunUsesTheSameInstance) {
 TEST_F(ReactHostTest, CallsReadTheirArgumentsByPosition) {
   host.Call("Probe", "record", R"([2.9, 1, "x", ["a", 5, null]])"_json);
   host.Call("Probe", "record", R"([7])"_json);
-  host.Call("Probe", "record", R"("not an array")"_json);
   host.Call("Probe", "record", R"([null, null, null, null, "extra"])"_json);
   const auto entries = Entries();
-  ASSERT_EQ(entries.size(), 12u);
+  ASSERT_EQ(entries.size(), 11u);
   EXPECT_EQ(entries[8], "record 2 true 'x' [a][5][]");
   EXPECT_EQ(entries[9], "record 7 false none none");
-  EXPECT_EQ(entries[10], "record 0 false none none");
-  EXPECT_EQ(entries[11], "record 0 false '' ");
+  EXPECT_EQ(entries[10], "record 0 false '' ");
   EXPECT_EQ(journal.threads[8], host.JSThreadId());
   EXPECT_TRUE(host.Messages().size() == 2u) << "a Void method answers nothing";
 }
@@ -218,6 +217,60 @@ TEST_F(ReactHostTest, UnknownMethodsAndMalformedLinesGetAClearAnswer) {
   EXPECT_EQ(reports[1], "ignored a malformed message from the JavaScript runtime: {not json");
   host.Call("Probe", "record");
   EXPECT_EQ(Entries().back(), "record 0 false none none");
+}
+
+// Each line is refused with one report, and the host takes the next call as usual.
+TEST_F(ReactHostTest, HostileLinesAreRefusedAndTheHostRunsOn) {
+  const std::string deep = std::string(300, '[') + std::string(300, ']');
+  const std::string text(kFrameMinimum, 't');
+  struct Case {
+    std::string line;
+    std::vector<std::string> frames;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {R"({"type":5,"module":"Probe","method":"record","args":[]})",
+       {},
+       R"(its "type" is not a text)"},
+      {R"({"type":"call","module":["Probe"],"method":"record","args":[]})",
+       {},
+       R"(its "module" is not a text)"},
+      {R"({"type":"call","module":"Probe","method":null,"args":[]})",
+       {},
+       R"(its "method" is not a text)"},
+      {R"({"type":"call","module":"Probe","method":"record","args":"1"})",
+       {},
+       R"(its "args" is not an array)"},
+      {R"({"type":"call","module":"Probe","method":"record","args":)" + deep + "}",
+       {},
+       "it nests deeper than 256 levels"},
+      {R"({"type":"call","module":"Probe","method":"record","args":[],"frames":3})",
+       {},
+       "its frame list cannot be read"},
+      {R"({"type":"call","module":"Probe","method":"record","args":[null],)"
+       R"("frames":[["/args/1",4096]]})",
+       {text},
+       "a frame has no place in it"},
+      {R"({"type":"call","module":"Probe","method":"record","args":[7],)"
+       R"("numbers":[["/args/0","NaN"]]})",
+       {},
+       "its number list cannot be read"},
+  };
+  for (const auto& [line, frames, why] : cases) host.SendLine(line, frames);
+  const auto reports = host.Reports();
+  ASSERT_EQ(reports.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_TRUE(reports[i].starts_with(
+        "ignored a malformed message from the JavaScript runtime: " + cases[i].why + ": {"))
+        << reports[i];
+  }
+  EXPECT_EQ(Entries().size(), 8u) << "no method was called";
+
+  host.SendLine(R"({"type":"call","module":"Probe","method":"record",)"
+                R"("args":[null,null,null],"numbers":[["/args/0","Infinity"],)"
+                R"(["/args/1","NaN"]],"frames":[["/args/2",4096]]})",
+                {text});
+  EXPECT_EQ(Entries().back(), "record -1 true '" + text + "' none");
 }
 
 TEST_F(ReactHostTest, EventsCarryTheBareValueInOrderFromAnyThread) {

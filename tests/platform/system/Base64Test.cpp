@@ -48,6 +48,40 @@ TEST(Base64Test, SkipsWhiteSpaceAndRefusesEverythingElseOutsideTheAlphabet) {
   }
 }
 
+// Long texts take the fast paths; white space and a part-sized output take the careful ones.
+// However the text is read, the bytes and their count are the same.
+TEST(Base64Test, DecodesLongTextsWholeOrInPartsOfAnySize) {
+  std::vector<std::uint8_t> bytes(100'003);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+  const std::string text = ToBase64String(bytes);
+  std::string wrapped;
+  for (std::size_t at = 0; at < text.size(); at += 76) wrapped += text.substr(at, 76) + "\r\n";
+  for (const std::string& input : {text, wrapped, " " + text + "\n"}) {
+    EXPECT_EQ(Base64DecodedLength(input), bytes.size());
+    EXPECT_EQ(FromBase64String(input), bytes);
+    for (const std::size_t part : {1u, 2u, 3u, 4u, 5u, 65536u}) {
+      Base64Decoder decoder(input);
+      std::vector<std::uint8_t> decoded;
+      std::vector<std::uint8_t> buffer(part);
+      while (const std::size_t count = decoder.Read(buffer)) {
+        decoded.insert(decoded.end(), buffer.begin(), buffer.begin() + static_cast<long>(count));
+      }
+      EXPECT_EQ(decoded, bytes) << "parts of " << part;
+    }
+  }
+  std::string damaged = text;
+  damaged[70'001] = '*';
+  try {
+    Base64DecodedLength(damaged);
+    FAIL();
+  } catch (const FormatException& failure) {
+    EXPECT_STREQ(failure.what(),
+                 "The input is not valid Base64 text: a character outside the Base64 alphabet "
+                 "at position 70002.");
+  }
+}
+
 TEST(GuidTest, NewGuidsAreVersionFourTextsThatDoNotRepeat) {
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) {
