@@ -63,8 +63,9 @@ CertificateAuthorities::CertificateAuthorities(const std::optional<std::string>&
     : extraCaFile_(extraCaFile), store_(X509_STORE_new()) {
   if (!store_) throw std::bad_alloc();
   try {
-    AddSystemAuthorities(store_);
+    // The named file first: a request that it fails need not wait for the system's.
     if (extraCaFile_) AddFile(store_, *extraCaFile_);
+    AddSystemAuthorities(store_);
   } catch (...) {
     X509_STORE_free(store_);
     throw;
