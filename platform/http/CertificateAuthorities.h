@@ -1,30 +1,35 @@
 #pragma once
-// Internal to platform/http: certificate authorities trusted beside the system's own, read
-// from a PEM file (the setting tls.ca_file).
+// Internal to platform/http: the certificate authorities that requests trust, the system's and
+// those of the setting tls.ca_file, in one OpenSSL trust store that every transfer shares.
 
-#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
-struct x509_st;
+struct x509_store_st;
 
 namespace platform::http {
 
 class CertificateAuthorities {
  public:
-  // Reads every certificate of the PEM file `path`. A file that cannot be read or holds no
-  // certificate raises an IOException naming tls.ca_file and the path.
-  explicit CertificateAuthorities(const std::string& path);
+  // Loads the system's authorities, where libcurl was built to find them, and every
+  // certificate of the PEM file `extraCaFile`, if one is named. A file that cannot be read or
+  // holds no certificate raises an IOException naming tls.ca_file and the path. System
+  // authorities that cannot be loaded are left out: certificates they would have verified
+  // then fail to verify.
+  explicit CertificateAuthorities(const std::optional<std::string>& extraCaFile);
   ~CertificateAuthorities();
   CertificateAuthorities(const CertificateAuthorities&) = delete;
   CertificateAuthorities& operator=(const CertificateAuthorities&) = delete;
 
-  // Adds them to the trust store of an OpenSSL context (an SSL_CTX*); returns false when
-  // that fails. Any thread.
-  bool AddTo(void* sslContext) const;
+  const std::optional<std::string>& ExtraCaFile() const noexcept { return extraCaFile_; }
+
+  // Makes the store the trust store of an OpenSSL context (an SSL_CTX*), in place of its own;
+  // the context takes a reference of its own. Any thread.
+  void UseIn(void* sslContext) const;
 
  private:
-  std::vector<x509_st*> certificates_;
+  std::optional<std::string> extraCaFile_;
+  x509_store_st* store_;
 };
 
 }  // namespace platform::http

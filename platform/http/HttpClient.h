@@ -2,10 +2,12 @@
 // An HTTP client: default request headers sent with every request it makes, the time allowed
 // for each request, and POST of a body with the whole answer buffered.
 //
-// Each exchange runs through libcurl on a thread of its own, so that a slow peer holds up
+// Every exchange of the process runs through libcurl on one thread of the HTTP facility's own,
+// started by the first request and ended with the process, so that a slow peer holds up
 // neither an event loop nor the shared worker pool; the awaiting coroutine resumes on its own
 // executor. Certificates are always verified, against the system's authorities and those of
-// the setting tls.ca_file. Redirects are not followed: a 3xx answer is the answer.
+// the setting tls.ca_file, loaded once for all requests. Redirects are not followed: a 3xx
+// answer is the answer.
 
 #include <asio/awaitable.hpp>
 #include <chrono>

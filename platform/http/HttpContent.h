@@ -1,8 +1,8 @@
 #pragma once
 // The body of a request or an answer, with the headers that describe it.
 //
-// A request body is read once, from its start, by the transfer that sends it, on that
-// transfer's thread; the sender keeps the content alive until then.
+// A request body is read once, from its start, while it is sent, on the HTTP facility's
+// transfer thread; the sender keeps the content alive until the request has ended.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,8 @@
 #pragma once
-// Blocking work that must hold up neither an event loop nor the shared worker pool (a network
-// transfer, waiting for a child process): it runs on a thread of its own, and the awaiting
-// coroutine resumes on its own executor with the result, or with the failure rethrown.
+// Blocking work that must hold up neither an event loop nor the shared worker pool (reading and
+// encoding a large file): it runs on a thread of its own, and the awaiting coroutine resumes on
+// its own executor with the result, or with the failure rethrown. Work that many callers may
+// have waiting at once belongs on a facility's own thread instead (web transfers do so).
 //
 //   std::string text = co_await platform::system::RunOnOwnThread<std::string>([] { ... });
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "tests/e2e/KioskProcess.h"
@@ -74,6 +75,47 @@ TEST(UploadOcr, RegistrateWithoutAnUploadHostSaysWhichSettingIsMissing) {
   EXPECT_EQ(kiosk.WaitForExit(), 0) << kiosk.Stderr();
   EXPECT_EQ(kiosk.Stdout(),
             "The upload endpoint is not configured: set upload.host in the settings file.\n");
+}
+
+std::size_t ThreadsOf(pid_t pid) {
+  const auto tasks = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task");
+  return static_cast<std::size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
+}
+
+// Uploads that wait on a service that never answers share the host's threads: as many run with
+// 300 of them waiting as with 3, and SIGTERM still ends the host.
+TEST(UploadOcr, WaitingUploadsTakeNoThreadEachAndSigtermStillEndsTheHost) {
+  HttpsTestServer server({.mode = HttpsTestServer::Mode::Silent, .keepBodies = false});
+  KioskProcess kiosk({
+      .bundle = R"(
+        const { NativeModules } = require('react-native');
+        const fs = require('fs');
+        const upload = (count) => {
+          for (let i = 0; i < count; i++) {
+            NativeModules.RNModule.registrate('k', '{}', 'AAAA').then(
+              () => console.log('resolved'), (e) => console.log(e.message));
+          }
+        };
+        upload(3);
+        const waitForMore = setInterval(() => {
+          if (fs.existsSync(process.env.MORE)) {
+            clearInterval(waitForMore);
+            upload(297);
+          }
+        }, 20);
+      )",
+      .settings = Settings("[upload]\nhost = \"" + server.Host() + "\"\n"),
+      .environment = {{"MORE", "{dir}/more"}},
+  });
+  ASSERT_EQ(server.WaitForRequests(3, std::chrono::seconds(60)).size(), 3u) << kiosk.Stderr();
+  const std::size_t withThree = ThreadsOf(kiosk.Pid());
+  std::ofstream(kiosk.Directory() / "more").close();
+  ASSERT_EQ(server.WaitForRequests(300, std::chrono::seconds(120)).size(), 300u) << kiosk.Stderr();
+  EXPECT_EQ(ThreadsOf(kiosk.Pid()), withThree);
+
+  kiosk.Signal(SIGTERM);
+  EXPECT_EQ(kiosk.WaitForExit(), 0) << kiosk.Stderr();
+  EXPECT_EQ(kiosk.Stdout(), "");
 }
 
 // Three runs of "file": the picker cancels, then picks; the third run meets a service that

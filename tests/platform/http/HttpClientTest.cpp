@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <array>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_future.hpp>
+#include <filesystem>
 #include <thread>
 
 #include "platform/http/HttpClient.h"
@@ -141,6 +144,57 @@ TEST_F(HttpClientPostTest, AWaitingTransferLeavesTheLoopFree) {
   io.run();
   EXPECT_TRUE(timerFired);
   EXPECT_TRUE(transferEnded);
+}
+
+// Each request takes tls.ca_file as it is when the request starts, and the file is read by the
+// first request that names it: a file gone after that still serves the requests after it.
+TEST_F(HttpClientPostTest, TheAuthorityFileIsReadOnceAndAChangeOfTheSettingHolds) {
+  HttpsTestServer server;
+  const auto copy =
+      std::filesystem::temp_directory_path() / ("melvatro-ca-" + std::to_string(getpid()) + ".pem");
+  std::filesystem::copy_file(HttpsTestServer::AuthorityFile(), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  Trust(copy.string());
+  const auto post = [&] { return Post(server.Url("/"), std::make_shared<StringContent>("x")); };
+  EXPECT_EQ(post().StatusCode(), 200);
+  std::filesystem::remove(copy);
+  EXPECT_EQ(post().StatusCode(), 200);
+
+  Trust(std::nullopt);
+  EXPECT_THROW(post(), system::HttpRequestException);
+  Trust(copy.string());
+  EXPECT_THROW(post(), system::IOException);
+}
+
+// Several requests at once, from two loops on two threads: each coroutine resumes on its own.
+TEST_F(HttpClientPostTest, RequestsOfTwoLoopsAtOnceResumeEachOnItsOwnLoop) {
+  HttpsTestServer server({.body = "ok"});
+  struct Loop {
+    asio::io_context io;
+    std::vector<std::thread::id> resumedOn;
+  };
+  std::array<Loop, 2> loops;
+  const auto post = [](const HttpClient& sender, std::string uri,
+                       Loop& loop) -> asio::awaitable<void> {
+    const auto response = co_await sender.PostAsync(uri, std::make_shared<StringContent>("x"));
+    if (response.Content().ReadAsString() == "ok") {
+      loop.resumedOn.push_back(std::this_thread::get_id());
+    }
+  };
+  for (auto& loop : loops) {
+    for (int i = 0; i < 4; ++i) {
+      asio::co_spawn(loop.io, post(client, server.Url("/"), loop), asio::detached);
+    }
+  }
+  std::array<std::thread, 2> threads;
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    threads[i] = std::thread([&io = loops[i].io] { io.run(); });
+  }
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    const auto id = threads[i].get_id();
+    threads[i].join();
+    EXPECT_EQ(loops[i].resumedOn, std::vector<std::thread::id>(4, id));
+  }
 }
 
 TEST_F(HttpClientPostTest, RefusesWhatItCannotSendBeforeConnecting) {
