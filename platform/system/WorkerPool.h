@@ -1,6 +1,7 @@
 #pragma once
 // The process's default worker pool: a few threads for short work items, such as settling a
-// promise. Work that blocks for long (a network transfer) gets a thread of its own instead.
+// promise. Nothing that blocks for long runs here: web transfers have the HTTP facility's own
+// thread, and encoding a picked file a thread of its own.
 
 #include <asio/thread_pool.hpp>
 
