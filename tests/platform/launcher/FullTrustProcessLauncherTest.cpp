@@ -45,14 +45,15 @@ class LauncherTest : public ::testing::Test {
 TEST_F(LauncherTest, StartsTheConfiguredCommandDetachedWithoutAShell) {
   const auto mark = dir_ / "mark";
   // The companion writes its arguments, its session, whether it has a terminal and what its
-  // standard input is, then waits until told to end.
+  // standard input is, then waits while its mark is there: removing it, or the test's folder,
+  // ends it, whatever the test does meanwhile.
   const std::string script =
       "printf '%s\\n' \"$1\" > \"$0.tmp\"; "
       "echo $$ $(cut -d' ' -f6 /proc/$$/stat) >> \"$0.tmp\"; "
       "readlink /proc/$$/fd/0 >> \"$0.tmp\"; "
       "ls /proc/$$/fd | wc -l >> \"$0.tmp\"; "
       "mv \"$0.tmp\" \"$0\"; "
-      "while [ ! -e \"$0.end\" ]; do sleep 0.02; done";
+      "while [ -e \"$0\" ]; do sleep 0.02; done";
   SetCompanionCommand({"sh", "-c", script, mark.string(), "two words; $HOME"});
 
   testing::internal::CaptureStderr();
@@ -73,7 +74,7 @@ TEST_F(LauncherTest, StartsTheConfiguredCommandDetachedWithoutAShell) {
   EXPECT_EQ(lines[3], "3");  // 0, 1, 2 and nothing else (ls itself adds one it reads)
   // Nothing of it is left to this process: it is not our child, so no zombie can stay.
   EXPECT_FALSE(HasChildren());
-  std::ofstream(mark.string() + ".end").close();
+  std::filesystem::remove(mark);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
