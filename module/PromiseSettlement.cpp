@@ -18,10 +18,10 @@ namespace {
 using platform::react::IJSValueWriterPtr;
 using platform::react::MethodResultCallback;
 
-// One settlement, as a work item of its own on the default worker pool.
-void Settle(std::exception_ptr failure, std::string text, IJSValueWriterPtr writer,
-            MethodResultCallback resolve, MethodResultCallback reject) {
-  asio::defer(platform::system::DefaultWorkerPool(), [=, text = std::move(text)] {
+// One settlement, as a work item of its own on `pool`, a thread of the default worker pool.
+void Settle(const asio::any_io_executor& pool, std::exception_ptr failure, std::string text,
+            IJSValueWriterPtr writer, MethodResultCallback resolve, MethodResultCallback reject) {
+  asio::defer(pool, [=, text = std::move(text)] {
     // A failure escaping a pool thread would end the process.
     try {
       if (failure) {
@@ -43,13 +43,14 @@ void Settle(std::exception_ptr failure, std::string text, IJSValueWriterPtr writ
 void SettleWhenDone(const std::function<asio::awaitable<std::string>()>& start,
                     IJSValueWriterPtr writer, MethodResultCallback resolve,
                     MethodResultCallback reject) {
+  // The operation runs on one pool thread, and its settlement follows it there.
+  const auto pool = platform::system::DefaultWorkerPool().Executor();
   try {
-    asio::co_spawn(platform::system::DefaultWorkerPool(), start(),
-                   [=](std::exception_ptr failure, std::string text) {
-                     Settle(failure, std::move(text), writer, resolve, reject);
-                   });
+    asio::co_spawn(pool, start(), [=](std::exception_ptr failure, std::string text) {
+      Settle(pool, failure, std::move(text), writer, resolve, reject);
+    });
   } catch (...) {
-    Settle(std::current_exception(), {}, writer, resolve, reject);
+    Settle(pool, std::current_exception(), {}, writer, resolve, reject);
   }
 }
 
